@@ -1,0 +1,43 @@
+#pragma once
+// Failures travel as values. An Error carries the text that reaches the user or the page, and
+// optionally the error it wraps (the "%w" form: the cause's text shows in place of "%w" and the
+// cause stays reachable).
+
+#include <expected>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+
+namespace tv {
+
+class Error {
+ public:
+  explicit Error(std::string text) : text_(std::move(text)) {}
+
+  // Builds the text from a format holding "%w" once; the cause stays attached.
+  static Error Wrap(std::string_view format, Error cause);
+
+  // The system's error for an operation on a path, e.g. "open /a/b: No such file or directory".
+  static Error System(std::string_view op, std::string_view path, int errnum);
+
+  const std::string& text() const { return text_; }
+  // The wrapped error, or nullptr.
+  const Error* cause() const { return cause_.get(); }
+  // True if this error or any cause has exactly this text.
+  bool Is(std::string_view text) const;
+
+ private:
+  std::string text_;
+  std::shared_ptr<const Error> cause_;
+};
+
+template <class T>
+using Result = std::expected<T, Error>;
+using Status = std::expected<void, Error>;
+
+inline std::unexpected<Error> Fail(std::string text) { return std::unexpected(Error(std::move(text))); }
+inline std::unexpected<Error> Fail(Error error) { return std::unexpected(std::move(error)); }
+inline Status Ok() { return {}; }
+
+}  // namespace tv

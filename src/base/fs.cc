@@ -1,0 +1,171 @@
+#include "base/fs.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <vector>
+
+namespace tv::fs {
+
+UniqueFd& UniqueFd::operator=(UniqueFd&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = other.release();
+  }
+  return *this;
+}
+
+UniqueFd::~UniqueFd() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+int UniqueFd::release() {
+  int fd = fd_;
+  fd_ = -1;
+  return fd;
+}
+
+Status UniqueFd::Close(std::string_view path) {
+  int fd = release();
+  if (fd < 0) return Ok();
+  // POSIX leaves the descriptor's state after EINTR unspecified; on the systems we build for it
+  // is closed, so a retry could close someone else's descriptor.
+  if (::close(fd) != 0 && errno != EINTR) return Fail(Error::System("close", path, errno));
+  return Ok();
+}
+
+Result<UniqueFd> Open(const std::string& path, int flags, mode_t mode) {
+  for (;;) {
+    int fd = ::open(path.c_str(), flags | O_CLOEXEC, mode);
+    if (fd >= 0) return UniqueFd(fd);
+    if (errno != EINTR) return Fail(Error::System("open", path, errno));
+  }
+}
+
+Status WriteAll(int fd, std::string_view data, std::string_view path) {
+  while (!data.empty()) {
+    ssize_t n = ::write(fd, data.data(), data.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return Fail(Error::System("write", path, errno));
+    }
+    if (n == 0) return Fail(Error::System("write", path, EIO));
+    data.remove_prefix(static_cast<size_t>(n));
+  }
+  return Ok();
+}
+
+Result<std::string> ReadAt(int fd, int64_t offset, size_t length, std::string_view path) {
+  std::string out(length, '\0');
+  size_t got = 0;
+  while (got < length) {
+    ssize_t n = ::pread(fd, out.data() + got, length - got, static_cast<off_t>(offset) + static_cast<off_t>(got));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return Fail(Error::System("read", path, errno));
+    }
+    if (n == 0) break;
+    got += static_cast<size_t>(n);
+  }
+  out.resize(got);
+  return out;
+}
+
+Status MakeDir(const std::string& path, mode_t mode) {
+  if (::mkdir(path.c_str(), mode) != 0) return Fail(Error::System("mkdir", path, errno));
+  return Ok();
+}
+
+Status MakeDirAll(const std::string& path, mode_t mode) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) return Ok();
+    return Fail(Error::System("mkdir", path, ENOTDIR));
+  }
+  auto end = path.find_last_not_of('/');
+  if (end != std::string::npos) {
+    auto slash = path.rfind('/', end);
+    if (slash != std::string::npos && slash > 0) {
+      auto parent = path.substr(0, slash);
+      if (auto made = MakeDirAll(parent, mode); !made) return made;
+    }
+  }
+  if (::mkdir(path.c_str(), mode) != 0) {
+    int err = errno;
+    // Someone may have made it meanwhile.
+    if (::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return Ok();
+    return Fail(Error::System("mkdir", path, err));
+  }
+  return Ok();
+}
+
+Status Remove(const std::string& path) {
+  if (::unlink(path.c_str()) == 0) return Ok();
+  int unlinkErr = errno;
+  if (::rmdir(path.c_str()) == 0) return Ok();
+  int rmdirErr = errno;
+  // Report the error that matches what the entry is.
+  struct stat st;
+  bool isDir = ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  return Fail(Error::System("remove", path, isDir ? rmdirErr : unlinkErr));
+}
+
+namespace {
+
+// Empties the folder open as dirFd, then the caller removes it. Links are unlinked, never followed.
+Status RemoveContents(int dirFd, const std::string& path) {
+  int dupFd = ::dup(dirFd);
+  if (dupFd < 0) return Fail(Error::System("open", path, errno));
+  DIR* dir = ::fdopendir(dupFd);
+  if (dir == nullptr) {
+    int err = errno;
+    ::close(dupFd);
+    return Fail(Error::System("open", path, err));
+  }
+  std::vector<std::string> names;
+  errno = 0;
+  while (dirent* entry = ::readdir(dir)) {
+    std::string_view name(entry->d_name);
+    if (name != "." && name != "..") names.emplace_back(name);
+  }
+  ::closedir(dir);
+  for (const auto& name : names) {
+    const std::string child = path + "/" + name;
+    if (::unlinkat(dirFd, name.c_str(), 0) == 0 || errno == ENOENT) continue;
+    if (errno != EISDIR && errno != EPERM) return Fail(Error::System("unlinkat", child, errno));
+    int childFd = ::openat(dirFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (childFd < 0) return Fail(Error::System("openat", child, errno));
+    UniqueFd child_owner(childFd);
+    if (auto emptied = RemoveContents(childFd, child); !emptied) return emptied;
+    if (::unlinkat(dirFd, name.c_str(), AT_REMOVEDIR) != 0 && errno != ENOENT) {
+      return Fail(Error::System("unlinkat", child, errno));
+    }
+  }
+  return Ok();
+}
+
+}  // namespace
+
+Status RemoveAll(const std::string& path) {
+  if (path.empty()) return Ok();
+  struct stat st;
+  if (::lstat(path.c_str(), &st) != 0) {
+    if (errno == ENOENT) return Ok();
+    return Fail(Error::System("lstat", path, errno));
+  }
+  if (!S_ISDIR(st.st_mode)) {
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT) return Fail(Error::System("unlink", path, errno));
+    return Ok();
+  }
+  int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return Fail(Error::System("open", path, errno));
+  UniqueFd owner(fd);
+  if (auto emptied = RemoveContents(fd, path); !emptied) return emptied;
+  if (::rmdir(path.c_str()) != 0 && errno != ENOENT) return Fail(Error::System("rmdir", path, errno));
+  return Ok();
+}
+
+}  // namespace tv::fs

@@ -1,0 +1,1 @@
+#include "connector/host.h"

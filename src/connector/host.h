@@ -1,0 +1,92 @@
+#pragma once
+// The connector host: serves the page's connector commands for one viewer session.
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/error.h"
+#include "base/fs.h"
+#include "connector/clipboard.h"
+#include "connector/records.h"
+#include "files/receiver.h"
+
+namespace tv::connector {
+
+using DragFunc = std::function<Status(const std::vector<std::string>& paths)>;
+
+class Host {
+ public:
+  // Settings, filled in by the creator before Start.
+  std::shared_ptr<connector::Clipboard> Clipboard;
+  DragFunc Drag;
+  std::string CacheRoot;
+  std::string RecordRoot;  // empty: recordings are refused
+
+  Host() = default;
+  Host(const Host&) = delete;
+  Host& operator=(const Host&) = delete;
+
+  Status Start();
+  Response Handle(const Request& request);
+  void Close();
+
+  // The session folder, for tests and the shell; empty before Start.
+  std::string SessionDir() const;
+
+ private:
+  struct recording {
+    fs::UniqueFd file;
+    std::string path;
+    int64_t size = 0;
+  };
+
+  Status handle(const Request& request, Response& response);
+
+  // Lifecycle (cache.cc).
+  Status init();
+  Status cleanCache();
+  void close();
+  void cancel(uint32_t id);
+
+  // Clipboard and offers (offers.cc).
+  Status clipboardRead(Response& response);
+  Status read(const Request& request, Response& response);
+  Result<std::vector<std::string>> heldPaths(const std::vector<uint32_t>& ids);
+  Status clipboardWrite(const Request& request);
+  Status drag(const Request& request);
+
+  // Incoming transfers (transfers.cc).
+  Status begin(const Request& request);
+  Status chunk(const Request& request);
+  Status finish(const Request& request);
+
+  // Recordings (recordings.cc).
+  Result<std::string> beginRecording(uint32_t id, const std::string& name);
+  Status writeRecording(const Request& request);
+  // Ends an open recording; path is set whenever the id was open, also when closing failed.
+  Status endRecording(uint32_t id, std::string& path);
+
+  mutable std::mutex mu;
+  std::string dir;
+  std::string receiveDir;
+  std::unique_ptr<files::Receiver> receiver;
+  std::map<uint32_t, fs::UniqueFd> local;
+  std::map<uint32_t, std::string> localPaths;  // the path each offer was opened from, for error texts
+  std::map<uint32_t, std::string> remote;
+  std::map<uint32_t, int64_t> sizes;
+  std::map<uint32_t, bool> dragged;
+  std::map<uint32_t, int64_t> pending;
+  std::map<uint32_t, int64_t> offsets;
+  uint32_t next = 0;
+  int64_t bytes = 0;
+  bool retain = false;
+  std::unique_ptr<std::map<uint32_t, recording>> recordings;
+};
+
+}  // namespace tv::connector

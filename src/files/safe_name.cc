@@ -1,0 +1,1 @@
+#include "files/safe_name.h"

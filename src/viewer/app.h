@@ -1,0 +1,88 @@
+#pragma once
+// The application's one state record and its platform-neutral operations: the native message
+// bridge (message, worker, dispatch, drain, reply) and the launch flow (didFinishLaunching,
+// openURLs, noLaunchLink, start). The platform is reached only through Shell.
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/error.h"
+#include "connector/clipboard.h"
+#include "connector/host.h"
+#include "connector/records.h"
+#include "viewer/request_queue.h"
+#include "viewer/shell.h"
+
+namespace tv::viewer {
+
+inline constexpr size_t kRequestQueueCapacity = 256;
+inline constexpr double kNoLaunchLinkDelaySeconds = 2.0;
+inline constexpr const char* kBusyText = "Lokaler Viewer ist ausgelastet";
+inline constexpr const char* kReplyPrefix = "window.__tarvelindeNativeReply && window.__tarvelindeNativeReply(";
+inline constexpr const char* kDialogTitle = "Tarvelinde Viewer";
+inline constexpr const char* kNoLaunchLinkText =
+    "Bitte im Tarvelinde-Portal bei \xE2\x80\x9E" "Verbinden\xE2\x80\x9C den lokalen Viewer w\xC3\xA4hlen. "
+    "Der Viewer \xC3\xB6" "ffnet sich dann automatisch.";
+inline constexpr const char* kDragRefusedText =
+    "Drag & Drop in den Finder wird auf dem Mac nicht unterst\xC3\xBCtzt. Bitte Cmd+V im Finder verwenden.";
+
+using Job = std::function<void()>;
+
+// The reply script for one response: the prefix, the compact JSON and ")".
+std::string ReplyScript(const connector::Response& response);
+
+// The folders the viewer's host uses, from the value of HOME.
+struct HostFolders {
+  std::string cacheRoot;   // HOME/Library/Caches/Tarvelinde/ViewerClipboard
+  std::string recordRoot;  // HOME/Movies/Tarvelinde, empty when HOME is not available
+};
+// Fails with "$HOME is not defined" when HOME is unset or empty.
+Result<std::string> UserCacheFolder();
+Result<std::string> UserHomeFolder();
+
+class App {
+ public:
+  App(Shell& shell, std::string token);
+  App(const App&) = delete;
+  App& operator=(const App&) = delete;
+
+  // Native message bridge.
+  void message(std::string_view text);
+  [[noreturn]] void worker();
+  void dispatch(Job job);
+  void drain();
+  void reply(const connector::Response& response);
+
+  // Launch flow.
+  void didFinishLaunching();
+  void openURLs(const std::vector<std::string>& urls);
+  void noLaunchLink();
+  void start(const std::string& token);
+
+  // Steps of opening the viewer that are not about windows: creates the host with the clipboard,
+  // the refusing drag, the cache root under cacheFolder and the recording root, stores it in
+  // host before starting it, and starts it ("Lokale Zwischenablage: %w" on failure).
+  Status createHost(std::shared_ptr<connector::Clipboard> clipboard, const std::string& cacheFolder);
+  // Starts the single worker task (once the host has started).
+  void startWorker();
+  // On termination: closes the host if there is one.
+  void shutdown();
+
+  std::shared_ptr<connector::Host> host;
+  const std::string& token() const { return token_; }
+  RequestQueue& requests() { return requests_; }
+
+ private:
+  Shell& shell_;
+  RequestQueue requests_{kRequestQueueCapacity};
+  std::mutex mu;
+  std::vector<Job> queue;
+  bool started = false;
+  const std::string token_;
+};
+
+}  // namespace tv::viewer

@@ -1,0 +1,20 @@
+#pragma once
+// The record one page message decodes into.
+
+#include <optional>
+#include <string_view>
+
+#include "connector/records.h"
+
+namespace tv::viewer {
+
+struct envelope {
+  bool Close = false;                                // "close"
+  std::optional<connector::Request> Request;         // "request"; absent when missing or null
+};
+
+// Decodes a page message with the viewer's JSON reading settings; nothing when the text is not
+// valid JSON or does not fit the record.
+std::optional<envelope> DecodeEnvelope(std::string_view text);
+
+}  // namespace tv::viewer
