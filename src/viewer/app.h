@@ -14,6 +14,7 @@
 #include "connector/clipboard.h"
 #include "connector/host.h"
 #include "connector/records.h"
+#include "viewer/reply_script.h"
 #include "viewer/request_queue.h"
 #include "viewer/shell.h"
 
@@ -22,7 +23,6 @@ namespace tv::viewer {
 inline constexpr size_t kRequestQueueCapacity = 256;
 inline constexpr double kNoLaunchLinkDelaySeconds = 2.0;
 inline constexpr const char* kBusyText = "Lokaler Viewer ist ausgelastet";
-inline constexpr const char* kReplyPrefix = "window.__tarvelindeNativeReply && window.__tarvelindeNativeReply(";
 inline constexpr const char* kDialogTitle = "Tarvelinde Viewer";
 inline constexpr const char* kNoLaunchLinkText =
     "Bitte im Tarvelinde-Portal bei \xE2\x80\x9E" "Verbinden\xE2\x80\x9C den lokalen Viewer w\xC3\xA4hlen. "
@@ -32,14 +32,6 @@ inline constexpr const char* kDragRefusedText =
 
 using Job = std::function<void()>;
 
-// The reply script for one response: the prefix, the compact JSON and ")".
-std::string ReplyScript(const connector::Response& response);
-
-// The folders the viewer's host uses, from the value of HOME.
-struct HostFolders {
-  std::string cacheRoot;   // HOME/Library/Caches/Tarvelinde/ViewerClipboard
-  std::string recordRoot;  // HOME/Movies/Tarvelinde, empty when HOME is not available
-};
 // Fails with "$HOME is not defined" when HOME is unset or empty.
 Result<std::string> UserCacheFolder();
 Result<std::string> UserHomeFolder();
