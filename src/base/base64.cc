@@ -1,0 +1,210 @@
+#include "base/base64.h"
+
+#include <array>
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <optional>
+#include <string>
+
+namespace tv::base64 {
+namespace {
+
+constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+// Two output characters for each 12-bit group, so a 3-byte quantum costs two look-ups.
+constexpr std::array<uint16_t, 4096> MakePairTable() {
+  std::array<uint16_t, 4096> table{};
+  for (unsigned v = 0; v < 4096; ++v) {
+    const auto hi = static_cast<unsigned char>(kAlphabet[v >> 6]);
+    const auto lo = static_cast<unsigned char>(kAlphabet[v & 63]);
+    // Stored in memory order: the first character at the lower address.
+    table[v] = std::endian::native == std::endian::little ? static_cast<uint16_t>(hi | lo << 8)
+                                                          : static_cast<uint16_t>(hi << 8 | lo);
+  }
+  return table;
+}
+constexpr auto kPairs = MakePairTable();
+
+// Marks a byte outside the alphabet; it lies above the 24 data bits, so one OR over a quantum's
+// four look-ups tells whether all four were alphabet characters.
+constexpr uint32_t kBad = 0x01000000;
+
+// The sextet of each character already shifted to its place in the 24-bit quantum.
+constexpr std::array<uint32_t, 256> MakeDecodeTable(int shift) {
+  std::array<uint32_t, 256> table{};
+  for (auto& t : table) t = kBad;
+  for (uint32_t i = 0; i < 64; ++i) table[static_cast<unsigned char>(kAlphabet[i])] = i << shift;
+  return table;
+}
+constexpr auto kDec0 = MakeDecodeTable(18);
+constexpr auto kDec1 = MakeDecodeTable(12);
+constexpr auto kDec2 = MakeDecodeTable(6);
+constexpr auto kDec3 = MakeDecodeTable(0);
+
+inline uint32_t Quantum(const unsigned char* s) {
+  return kDec0[s[0]] | kDec1[s[1]] | kDec2[s[2]] | kDec3[s[3]];
+}
+
+inline void StoreBigEndian64(char* dst, uint64_t v) {
+  if constexpr (std::endian::native == std::endian::little) v = std::byteswap(v);
+  std::memcpy(dst, &v, 8);
+}
+
+inline void StorePair(char* dst, uint16_t pair) { std::memcpy(dst, &pair, 2); }
+
+// Gives s room for n characters without clearing them, lets fill write through the buffer and
+// keeps the length fill returns (at most n).
+template <class Fill>
+void ResizeAndFill(std::string& s, size_t n, Fill fill) {
+#if defined(__cpp_lib_string_resize_and_overwrite)
+  s.resize_and_overwrite(n, [&](char* p, size_t) { return fill(p); });
+#else
+  s.resize(n);
+  s.resize(fill(s.data()));
+#endif
+}
+
+void EncodeInto(const unsigned char* src, size_t n, char* dst) {
+  size_t i = 0;
+  for (; i + 3 <= n; i += 3, dst += 4) {
+    const uint32_t v = uint32_t{src[i]} << 16 | uint32_t{src[i + 1]} << 8 | src[i + 2];
+    StorePair(dst, kPairs[v >> 12]);
+    StorePair(dst + 2, kPairs[v & 0xfff]);
+  }
+  const size_t rest = n - i;
+  if (rest == 0) return;
+  uint32_t v = uint32_t{src[i]} << 16;
+  if (rest == 2) v |= uint32_t{src[i + 1]} << 8;
+  dst[0] = kAlphabet[v >> 18];
+  dst[1] = kAlphabet[(v >> 12) & 63];
+  dst[2] = rest == 2 ? kAlphabet[(v >> 6) & 63] : '=';
+  dst[3] = '=';
+}
+
+Error Illegal(size_t at) {
+  return Error("illegal base64 data at input byte " + std::to_string(at));
+}
+
+inline bool IsLineBreak(unsigned char c) { return c == '\n' || c == '\r'; }
+
+struct QuantumResult {
+  size_t next;     // where the following quantum starts
+  size_t written;  // bytes written to dst
+  bool failed;
+  size_t bad_at;   // position reported when failed
+};
+
+// One quantum the slow way: line breaks skipped, padding and the end of the text handled. The
+// positions reported follow the reference decoder exactly, including its quirks (a quantum cut
+// short by the end is reported at si - j even when line breaks lie inside it).
+QuantumResult DecodeQuantum(const unsigned char* src, size_t len, size_t si, char* dst) {
+  uint32_t sextets[4] = {0, 0, 0, 0};
+  size_t dlen = 4;
+  QuantumResult result{si, 0, false, 0};
+  for (size_t j = 0; j < 4; ++j) {
+    if (si == len) {
+      if (j == 0) return {si, 0, false, 0};
+      // Padding is required, so a quantum may never end short.
+      return {si, 0, true, si - j};
+    }
+    const unsigned char in = src[si++];
+    const uint32_t sextet = kDec3[in];
+    if (sextet != kBad) {
+      sextets[j] = sextet;
+      continue;
+    }
+    if (IsLineBreak(in)) {
+      --j;
+      continue;
+    }
+    if (in != '=') return {si, 0, true, si - 1};
+    // Padding: the quantum ends here.
+    if (j < 2) return {si, 0, true, si - 1};
+    if (j == 2) {
+      // A second '=' must follow, perhaps after line breaks.
+      while (si < len && IsLineBreak(src[si])) ++si;
+      if (si == len) return {si, 0, true, len};
+      if (src[si] != '=') return {si, 0, true, si - 1};
+      ++si;
+    }
+    while (si < len && IsLineBreak(src[si])) ++si;
+    if (si < len) {
+      // Anything after the padding; the bytes of this quantum are still produced.
+      result.failed = true;
+      result.bad_at = si;
+    }
+    dlen = j;
+    break;
+  }
+  const uint32_t v = sextets[0] << 18 | sextets[1] << 12 | sextets[2] << 6 | sextets[3];
+  dst[0] = static_cast<char>(v >> 16);
+  if (dlen >= 3) dst[1] = static_cast<char>(v >> 8);
+  if (dlen == 4) dst[2] = static_cast<char>(v);
+  result.next = si;
+  result.written = dlen - 1;
+  return result;
+}
+
+}  // namespace
+
+void EncodeTo(std::string_view bytes, std::string& out) {
+  const size_t old = out.size();
+  const size_t add = EncodedLength(bytes.size());
+  ResizeAndFill(out, old + add, [&](char* p) {
+    EncodeInto(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), p + old);
+    return old + add;
+  });
+}
+
+std::string Encode(std::string_view bytes) {
+  std::string out;
+  EncodeTo(bytes, out);
+  return out;
+}
+
+Result<std::string> Decode(std::string_view text) {
+  const auto* src = reinterpret_cast<const unsigned char*>(text.data());
+  const size_t len = text.size();
+  std::string out;
+  std::optional<size_t> bad_at;
+  // Room for every quantum plus the slack the 8-byte stores of the fast loop write past the end.
+  ResizeAndFill(out, len / 4 * 3 + 8, [&](char* dst) {
+    size_t si = 0, n = 0;
+    // Eight alphabet characters give six bytes, stored as one 8-byte word; the two bytes past
+    // them are overwritten by what follows or cut off at the end.
+    while (len - si >= 8) {
+      const uint32_t a = Quantum(src + si);
+      const uint32_t b = Quantum(src + si + 4);
+      if ((a | b) & kBad) break;
+      StoreBigEndian64(dst + n, uint64_t{a} << 40 | uint64_t{b} << 16);
+      si += 8;
+      n += 6;
+    }
+    while (si < len) {
+      if (len - si >= 4) {
+        const uint32_t a = Quantum(src + si);
+        if (!(a & kBad)) {
+          dst[n] = static_cast<char>(a >> 16);
+          dst[n + 1] = static_cast<char>(a >> 8);
+          dst[n + 2] = static_cast<char>(a);
+          si += 4;
+          n += 3;
+          continue;
+        }
+      }
+      const QuantumResult q = DecodeQuantum(src, len, si, dst + n);
+      n += q.written;
+      si = q.next;
+      if (q.failed) {
+        bad_at = q.bad_at;
+        break;
+      }
+    }
+    return n;
+  });
+  if (bad_at) return Fail(Illegal(*bad_at));
+  return out;
+}
+
+}  // namespace tv::base64

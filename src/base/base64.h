@@ -1,0 +1,24 @@
+#pragma once
+// Standard base64 (alphabet with '+' and '/', '=' padding). The decoder skips carriage returns and
+// line feeds anywhere and reports malformed input as "illegal base64 data at input byte N", with N
+// the position the page's own tooling reports for the same text.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "base/error.h"
+
+namespace tv::base64 {
+
+// Length of the padded encoding of n bytes.
+constexpr size_t EncodedLength(size_t n) { return (n + 2) / 3 * 4; }
+
+std::string Encode(std::string_view bytes);
+// Appends the encoding of bytes to out.
+void EncodeTo(std::string_view bytes, std::string& out);
+
+// Padding is required; bits beyond the last whole byte of a padded quantum are ignored.
+Result<std::string> Decode(std::string_view text);
+
+}  // namespace tv::base64
