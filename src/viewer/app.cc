@@ -1,1 +1,140 @@
 #include "viewer/app.h"
+
+#include <cstdlib>
+#include <thread>
+#include <utility>
+
+#include "base/path.h"
+#include "viewer/envelope.h"
+#include "viewer/launch.h"
+
+namespace tv::viewer {
+
+namespace {
+
+Result<std::string> homeFromEnvironment() {
+  const char* home = std::getenv("HOME");
+  if (home == nullptr || *home == '\0') return Fail("$HOME is not defined");
+  return std::string(home);
+}
+
+}  // namespace
+
+Result<std::string> UserHomeFolder() { return homeFromEnvironment(); }
+
+Result<std::string> UserCacheFolder() {
+  auto home = homeFromEnvironment();
+  if (!home) return home;
+  return *home + "/Library/Caches";
+}
+
+App::App(Shell& shell, std::string token) : shell_(shell), token_(std::move(token)) {}
+
+void App::message(std::string_view text) {
+  auto decoded = DecodeEnvelope(text);
+  if (!decoded) return;
+  if (decoded->Close) {
+    shell_.CloseWindow();
+    return;
+  }
+  if (!decoded->Request) return;
+  const uint32_t rid = decoded->Request->RID;
+  if (!requests_.TryPut(std::move(*decoded->Request))) {
+    connector::Response busy;
+    busy.RID = rid;
+    busy.Error = kBusyText;
+    reply(busy);
+  }
+}
+
+void App::worker() {
+  for (;;) {
+    connector::Request request = requests_.Take();
+    connector::Response response = host->Handle(request);
+    dispatch([this, response = std::move(response)] { reply(response); });
+  }
+}
+
+void App::dispatch(Job job) {
+  {
+    std::lock_guard lock(mu);
+    queue.push_back(std::move(job));
+  }
+  shell_.PostDrain();
+}
+
+void App::drain() {
+  std::vector<Job> jobs;
+  {
+    std::lock_guard lock(mu);
+    jobs.swap(queue);
+  }
+  for (auto& job : jobs) job();
+}
+
+void App::reply(const connector::Response& response) { shell_.EvaluateScript(ReplyScript(response)); }
+
+void App::didFinishLaunching() {
+  if (!token_.empty()) {
+    start(token_);
+    return;
+  }
+  shell_.ScheduleNoLaunchLink(kNoLaunchLinkDelaySeconds);
+}
+
+void App::openURLs(const std::vector<std::string>& urls) {
+  for (const auto& url : urls) {
+    std::string token = launchToken({url});
+    if (!token.empty()) {
+      start(token);
+      return;
+    }
+  }
+}
+
+void App::noLaunchLink() {
+  {
+    std::lock_guard lock(mu);
+    if (started) return;
+  }
+  shell_.ShowMessage(kDialogTitle, kNoLaunchLinkText, "note");
+  shell_.Terminate();
+}
+
+void App::start(const std::string& token) {
+  {
+    std::lock_guard lock(mu);
+    if (started) return;
+    // Set before the window is built: a failed start still counts as started.
+    started = true;
+  }
+  if (auto opened = shell_.OpenViewer(token); !opened) {
+    shell_.ShowMessage(kDialogTitle, opened.error().text(), "stop");
+    shell_.Terminate();
+  }
+}
+
+Status App::createHost(std::shared_ptr<connector::Clipboard> clipboard, const std::string& cacheFolder) {
+  auto created = std::make_shared<connector::Host>();
+  created->Clipboard = std::move(clipboard);
+  created->Drag = [](const std::vector<std::string>&) -> Status { return Fail(kDragRefusedText); };
+  created->CacheRoot = path::Join({cacheFolder, "Tarvelinde", "ViewerClipboard"});
+  // Stored before it starts, so that termination closes a host whose start failed.
+  host = created;
+  if (auto home = UserHomeFolder()) created->RecordRoot = path::Join({*home, "Movies", "Tarvelinde"});
+  if (auto startedHost = created->Start(); !startedHost) {
+    return Fail(Error::Wrap("Lokale Zwischenablage: %w", startedHost.error()));
+  }
+  return Ok();
+}
+
+void App::startWorker() {
+  // The worker lives as long as the process; nothing ever joins it.
+  std::thread([this] { worker(); }).detach();
+}
+
+void App::shutdown() {
+  if (host) host->Close();
+}
+
+}  // namespace tv::viewer

@@ -20,6 +20,8 @@ class RequestQueue {
   // Waits for the next request.
   connector::Request Take();
   size_t capacity() const { return capacity_; }
+  // How many requests wait now.
+  size_t size();
 
  private:
   const size_t capacity_;

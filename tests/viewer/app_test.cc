@@ -1,0 +1,233 @@
+#include "viewer/app.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tv::viewer {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Records what the core asks of the platform. Drain posts are counted; tests call drain()
+// themselves, as the main run loop would.
+class FakeShell : public Shell {
+ public:
+  void PostDrain() override {
+    std::lock_guard lock(mu);
+    ++posts;
+    posted.notify_all();
+  }
+  void EvaluateScript(const std::string& script) override { scripts.push_back(script); }
+  void CloseWindow() override { ++closes; }
+  void Terminate() override { ++terminates; }
+  void ScheduleNoLaunchLink(double seconds) override { scheduled.push_back(seconds); }
+  void ShowMessage(const std::string& title, const std::string& text, const std::string& icon) override {
+    messages.push_back(title + "|" + text + "|" + icon);
+  }
+  Status OpenViewer(const std::string& token) override {
+    opened.push_back(token);
+    if (!openError.empty()) return Fail(openError);
+    return Ok();
+  }
+
+  bool waitForPosts(int n) {
+    std::unique_lock lock(mu);
+    return posted.wait_for(lock, 10s, [&] { return posts >= n; });
+  }
+
+  std::mutex mu;
+  std::condition_variable posted;
+  int posts = 0;
+  std::vector<std::string> scripts;
+  int closes = 0;
+  int terminates = 0;
+  std::vector<double> scheduled;
+  std::vector<std::string> messages;
+  std::vector<std::string> opened;
+  std::string openError;
+};
+
+class NoClipboard : public connector::Clipboard {
+ public:
+  Result<std::vector<std::string>> ClipboardFiles() override {
+    if (fail) return Fail("Zwischenablage gesperrt");
+    return std::vector<std::string>{};
+  }
+  Result<std::string> ClipboardText() override { return std::string(); }
+  Status SetClipboardFiles(const std::vector<std::string>&) override { return Ok(); }
+  bool fail = false;
+};
+
+std::string script(const std::string& json) { return std::string(kReplyPrefix) + json + ")"; }
+
+const std::string kToken(43, 'T');
+const std::string kLink = "tarvelinde-viewer:" + kToken;
+
+TEST(AppMessage, DropsEverythingThatIsNoEnvelope) {
+  FakeShell shell;
+  App app(shell, "");
+  for (const char* text : {"", "null", "[]", "[1]", "hallo", "{\"request\":{\"rid\":4294967296,\"cmd\":\"hello\"}}",
+                           "{\"request\":{\"rid\":-1,\"cmd\":\"hello\"}}", "{\"request\":{\"rid\":1,\"cmd\":5}}",
+                           "{\"request\":{\"rid\":1,\"cmd\":\"hello\"}} x", "{}", "{\"close\":false}"}) {
+    app.message(text);
+  }
+  EXPECT_EQ(app.requests().size(), 0u);
+  EXPECT_TRUE(shell.scripts.empty());
+  EXPECT_EQ(shell.closes, 0);
+}
+
+TEST(AppMessage, CloseWinsOverARequestInTheSameMessage) {
+  FakeShell shell;
+  App app(shell, "");
+  app.message(R"({"close":true,"request":{"rid":1,"cmd":"hello"}})");
+  app.message(R"({"Close":true})");
+  EXPECT_EQ(shell.closes, 2);
+  EXPECT_EQ(app.requests().size(), 0u);
+  EXPECT_TRUE(shell.scripts.empty());
+}
+
+TEST(AppMessage, AFullQueueIsAnsweredAtOnceWithBusy) {
+  FakeShell shell;
+  App app(shell, "");
+  for (int i = 0; i < 256; ++i) app.message(R"({"request":{"rid":1,"cmd":"hello"}})");
+  EXPECT_TRUE(shell.scripts.empty());
+  app.message(R"({"request":{"rid":7,"cmd":"hello"}})");
+  ASSERT_EQ(shell.scripts.size(), 1u);
+  EXPECT_EQ(shell.scripts[0], script(R"({"rid":7,"error":"Lokaler Viewer ist ausgelastet"})"));
+  EXPECT_EQ(app.requests().size(), 256u);
+}
+
+class AppWithHost : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/tv-app-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    home = pattern;
+    const char* old = getenv("HOME");
+    if (old != nullptr) oldHome = old;
+    setenv("HOME", home.c_str(), 1);
+  }
+  void TearDown() override {
+    if (oldHome) setenv("HOME", oldHome->c_str(), 1); else unsetenv("HOME");
+    std::filesystem::remove_all(home);
+  }
+  std::string home;
+  std::optional<std::string> oldHome;
+};
+
+TEST_F(AppWithHost, RequestsTravelThroughTheWorkerAndComeBackInOrder) {
+  FakeShell shell;
+  App* app = new App(shell, "");  // the worker outlives the test; the record is never freed
+  auto cache = UserCacheFolder();
+  ASSERT_TRUE(cache.has_value());
+  ASSERT_TRUE(app->createHost(std::make_shared<NoClipboard>(), *cache).has_value());
+  EXPECT_EQ(app->host->CacheRoot, home + "/Library/Caches/Tarvelinde/ViewerClipboard");
+  EXPECT_EQ(app->host->RecordRoot, home + "/Movies/Tarvelinde");
+  app->message(R"({"request":{"rid":5,"cmd":"hello"}})");
+  app->message(R"({"request":{"rid":6,"cmd":"HELLO"}})");
+  app->startWorker();
+  ASSERT_TRUE(shell.waitForPosts(2));
+  app->drain();  // one drain takes both jobs
+  app->drain();  // the second post finds nothing
+  ASSERT_EQ(shell.scripts.size(), 2u);
+  EXPECT_EQ(shell.scripts[0], script(R"({"rid":5})"));
+  EXPECT_EQ(shell.scripts[1], script(R"({"rid":6,"error":"Unbekannter Connector-Befehl"})"));
+  app->shutdown();
+  struct stat st;
+  EXPECT_NE(::stat(app->host->SessionDir().c_str(), &st), 0) << "session folder removed on shutdown";
+}
+
+TEST_F(AppWithHost, HomeWithTrailingSlashGivesCleanedFolders) {
+  setenv("HOME", (home + "/").c_str(), 1);
+  FakeShell shell;
+  App app(shell, "");
+  ASSERT_TRUE(app.createHost(std::make_shared<NoClipboard>(), *UserCacheFolder()).has_value());
+  EXPECT_EQ(app.host->CacheRoot, home + "/Library/Caches/Tarvelinde/ViewerClipboard");
+  EXPECT_EQ(app.host->RecordRoot, home + "/Movies/Tarvelinde");
+  for (const auto& paths : {std::vector<std::string>{}, std::vector<std::string>{"/a", "/b"}}) {
+    auto dragged = app.host->Drag(paths);
+    ASSERT_FALSE(dragged.has_value());
+    EXPECT_EQ(dragged.error().text(), kDragRefusedText);
+  }
+  app.shutdown();
+}
+
+TEST_F(AppWithHost, MissingHomeAndFailedStart) {
+  unsetenv("HOME");
+  EXPECT_EQ(UserCacheFolder().error().text(), "$HOME is not defined");
+  setenv("HOME", "", 1);
+  EXPECT_EQ(UserHomeFolder().error().text(), "$HOME is not defined");
+
+  setenv("HOME", home.c_str(), 1);
+  FakeShell shell;
+  App app(shell, "");
+  auto clipboard = std::make_shared<NoClipboard>();
+  clipboard->fail = true;
+  auto started = app.createHost(clipboard, *UserCacheFolder());
+  ASSERT_FALSE(started.has_value());
+  EXPECT_EQ(started.error().text(), "Lokale Zwischenablage: Lokale Zwischenablage pr\xC3\xBC" "fen: Zwischenablage gesperrt");
+  ASSERT_NE(started.error().cause(), nullptr);
+  EXPECT_NE(app.host, nullptr) << "kept, so that termination closes it";
+}
+
+TEST(AppLaunch, LinkOnTheCommandLineOpensAtOnce) {
+  FakeShell shell;
+  App app(shell, kToken);
+  app.didFinishLaunching();
+  EXPECT_EQ(shell.opened, std::vector<std::string>{kToken});
+  EXPECT_TRUE(shell.scheduled.empty());
+  app.noLaunchLink();
+  EXPECT_TRUE(shell.messages.empty());
+}
+
+TEST(AppLaunch, WithoutALinkTheNoticeComesAndTheApplicationQuits) {
+  FakeShell shell;
+  App app(shell, "");
+  app.didFinishLaunching();
+  EXPECT_EQ(shell.scheduled, std::vector<double>{2.0});
+  app.noLaunchLink();
+  ASSERT_EQ(shell.messages.size(), 1u);
+  EXPECT_EQ(shell.messages[0], std::string("Tarvelinde Viewer|") + kNoLaunchLinkText + "|note");
+  EXPECT_EQ(shell.terminates, 1);
+  EXPECT_TRUE(shell.opened.empty());
+}
+
+TEST(AppLaunch, OpenURLsTakesTheFirstGoodLinkOnceAndOnlyOnce) {
+  FakeShell shell;
+  App app(shell, "");
+  app.didFinishLaunching();
+  const std::string a = "tarvelinde-viewer://" + std::string(43, 'A') + "/";
+  const std::string b = "tarvelinde-viewer:" + std::string(43, 'B');
+  app.openURLs({"https://example.com/", "tarvelinde-viewer:kurz", a, b});
+  EXPECT_EQ(shell.opened, std::vector<std::string>{std::string(43, 'A')});
+  app.openURLs({b});
+  app.noLaunchLink();
+  EXPECT_EQ(shell.opened.size(), 1u);
+  EXPECT_TRUE(shell.messages.empty());
+  EXPECT_EQ(shell.terminates, 0);
+}
+
+TEST(AppLaunch, AFailedOpeningIsShownAndEndsTheApplication) {
+  FakeShell shell;
+  shell.openError = "Lokale Zwischenablage: kaputt";
+  App app(shell, kToken);
+  app.didFinishLaunching();
+  ASSERT_EQ(shell.messages.size(), 1u);
+  EXPECT_EQ(shell.messages[0], "Tarvelinde Viewer|Lokale Zwischenablage: kaputt|stop");
+  EXPECT_EQ(shell.terminates, 1);
+  app.openURLs({kLink});  // still counts as started
+  EXPECT_EQ(shell.opened.size(), 1u);
+}
+
+}  // namespace
+}  // namespace tv::viewer
