@@ -45,17 +45,20 @@ class EmptyClipboard : public tv::connector::Clipboard {
   tv::Status SetClipboardFiles(const std::vector<std::string>&) override { return tv::Ok(); }
 };
 
+WaitingShell shell;  // the worker never ends, so neither may what it uses
+tv::viewer::App* app = nullptr;
+std::string home;
+
 void BM_HelloRoundTrip(benchmark::State& state) {
-  char pattern[] = "/tmp/tv-bench-hello-XXXXXX";
-  std::string home = mkdtemp(pattern);
-  setenv("HOME", home.c_str(), 1);
-  static WaitingShell shell;  // the worker never ends, so neither may what it uses
-  static tv::viewer::App* app = [&] {
+  if (app == nullptr) {
+    char pattern[] = "/tmp/tv-bench-hello-XXXXXX";
+    home = mkdtemp(pattern);
+    setenv("HOME", home.c_str(), 1);
     auto* created = new tv::viewer::App(shell, "");
     if (!created->createHost(std::make_shared<EmptyClipboard>(), *tv::viewer::UserCacheFolder())) std::abort();
     created->startWorker();
-    return created;
-  }();
+    app = created;
+  }
   const std::string text = R"({"request":{"rid":5,"cmd":"hello"}})";
   for (auto _ : state) {
     app->message(text);
@@ -65,11 +68,18 @@ void BM_HelloRoundTrip(benchmark::State& state) {
   }
   if (shell.last != std::string(tv::viewer::kReplyPrefix) + R"({"rid":5}))") state.SkipWithError("wrong reply");
   state.SetItemsProcessed(state.iterations());
-  app->shutdown();
-  std::filesystem::remove_all(home);
 }
 BENCHMARK(BM_HelloRoundTrip)->UseRealTime();
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  if (app != nullptr) {
+    app->shutdown();
+    std::filesystem::remove_all(home);
+  }
+  return 0;
+}
