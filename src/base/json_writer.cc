@@ -1,0 +1,79 @@
+#include "base/json_writer.h"
+
+#include <charconv>
+
+#include "base/json_scan.h"
+#include "base/utf8.h"
+
+namespace tv::json {
+namespace {
+
+constexpr char kHex[] = "0123456789abcdef";
+
+void AppendUnicodeEscape(std::string& out, unsigned code) {
+  const char escape[6] = {'\\', 'u', kHex[(code >> 12) & 15], kHex[(code >> 8) & 15],
+                          kHex[(code >> 4) & 15], kHex[code & 15]};
+  out.append(escape, 6);
+}
+
+// One ASCII byte that the plain scan stopped at.
+void AppendEscapedAscii(std::string& out, unsigned char c) {
+  switch (c) {
+    case '"': out.append("\\\""); return;
+    case '\\': out.append("\\\\"); return;
+    case '\b': out.append("\\b"); return;
+    case '\f': out.append("\\f"); return;
+    case '\n': out.append("\\n"); return;
+    case '\r': out.append("\\r"); return;
+    case '\t': out.append("\\t"); return;
+    default: AppendUnicodeEscape(out, c); return;
+  }
+}
+
+}  // namespace
+
+void AppendJsonString(std::string& out, std::string_view text) {
+  out.push_back('"');
+  const char* p = text.data();
+  size_t n = text.size();
+  while (n > 0) {
+    const size_t plain = scan::WriterPlainPrefix(p, n);
+    out.append(p, plain);
+    p += plain;
+    n -= plain;
+    if (n == 0) break;
+    const auto c = static_cast<unsigned char>(*p);
+    if (c < 0x80) {
+      AppendEscapedAscii(out, c);
+      ++p;
+      --n;
+      continue;
+    }
+    const utf8::Rune r = utf8::Decode(std::string_view(p, n));
+    if (r.value == utf8::kReplacement && r.size == 1) {
+      out.append("\\ufffd");
+    } else if (r.value == 0x2028 || r.value == 0x2029) {
+      // Line separators end a line inside a script, though not inside JSON.
+      AppendUnicodeEscape(out, r.value);
+    } else {
+      out.append(p, r.size);
+    }
+    p += r.size;
+    n -= r.size;
+  }
+  out.push_back('"');
+}
+
+void AppendJsonNumber(std::string& out, uint64_t value) {
+  char buf[24];
+  const auto end = std::to_chars(buf, buf + sizeof buf, value).ptr;
+  out.append(buf, end);
+}
+
+void AppendJsonNumber(std::string& out, int64_t value) {
+  char buf[24];
+  const auto end = std::to_chars(buf, buf + sizeof buf, value).ptr;
+  out.append(buf, end);
+}
+
+}  // namespace tv::json
