@@ -1,1 +1,61 @@
 #include "connector/host.h"
+
+#include <string_view>
+
+namespace tv::connector {
+
+Status Host::Start() {
+  std::lock_guard lock(mu);
+  return init();
+}
+
+Response Host::Handle(const Request& request) {
+  std::lock_guard lock(mu);
+  Response response;
+  response.RID = request.RID;
+  if (auto done = handle(request, response); !done) response.Error = done.error().text();
+  return response;
+}
+
+void Host::Close() {
+  std::lock_guard lock(mu);
+  close();
+}
+
+std::string Host::SessionDir() const {
+  std::lock_guard lock(mu);
+  return dir;
+}
+
+Status Host::handle(const Request& request, Response& response) {
+  // Names are compared byte for byte: no trimming, no case folding.
+  const std::string_view cmd = request.Cmd;
+  if (cmd == "chunk") return chunk(request);
+  if (cmd == "read") return read(request, response);
+  if (cmd == "record-chunk") return writeRecording(request);
+  if (cmd == "hello") return Ok();
+  if (cmd == "clipboard-read") return clipboardRead(response);
+  if (cmd == "clipboard-write") return clipboardWrite(request);
+  if (cmd == "drag") return drag(request);
+  if (cmd == "begin") return begin(request);
+  if (cmd == "finish") return finish(request);
+  if (cmd == "cancel") {
+    cancel(request.ID);
+    return Ok();
+  }
+  if (cmd == "record-begin") {
+    auto path = beginRecording(request.ID, request.Name);
+    if (!path) return Fail(std::move(path.error()));
+    response.Text = std::move(*path);
+    return Ok();
+  }
+  if (cmd == "record-end") {
+    std::string path;
+    auto ended = endRecording(request.ID, path);
+    response.Text = std::move(path);
+    return ended;
+  }
+  return Fail("Unbekannter Connector-Befehl");
+}
+
+}  // namespace tv::connector

@@ -20,9 +20,21 @@ namespace tv::connector {
 
 using DragFunc = std::function<Status(const std::vector<std::string>& paths)>;
 
+// Limits of the host, shared with the tests.
+inline constexpr int64_t kMaxHeldBytes = int64_t{1} << 31;       // budget of transfers and held files
+inline constexpr size_t kMaxHeldFiles = 64;                       // transfers in progress plus held files
+inline constexpr int64_t kMaxOfferSize = int64_t{1} << 31;       // one offered local file
+inline constexpr size_t kMaxClipboardFiles = 32;                  // "clipboard-read", and ids of a selection
+inline constexpr size_t kMaxClipboardText = 512 * 1024;           // bytes of UTF-8
+inline constexpr int64_t kMaxBlock = 65536;                       // decoded bytes of one block or read
+inline constexpr size_t kMaxEncodedBlock = 87384;                 // base64 characters of kMaxBlock
+inline constexpr size_t kMaxOpenRecordings = 4;
+inline constexpr int kRecordingNameAttempts = 100;
+inline constexpr int64_t kMaxRecordingSize = int64_t{1} << 33;   // 8 GiB per recording file
+
 class Host {
  public:
-  // Settings, filled in by the creator before Start.
+  // Settings, filled in by the creator before Start; Clipboard and Drag must both be set.
   std::shared_ptr<connector::Clipboard> Clipboard;
   DragFunc Drag;
   std::string CacheRoot;
@@ -51,14 +63,20 @@ class Host {
   // Lifecycle (cache.cc).
   Status init();
   Status cleanCache();
+  // Whether the session folder at folder holds one of the clipboard's paths.
+  static bool inUse(const std::string& folder, const std::vector<std::string>& clipboardPaths);
+  Result<std::string> makeSessionDir();
   void close();
   void cancel(uint32_t id);
+  std::string transferDir(uint32_t id) const;
 
   // Clipboard and offers (offers.cc).
   Status clipboardRead(Response& response);
+  Status offerFiles(const std::vector<std::string>& paths, Response& response);
   Status read(const Request& request, Response& response);
   Result<std::vector<std::string>> heldPaths(const std::vector<uint32_t>& ids);
   Status clipboardWrite(const Request& request);
+  Status dropUnreferenced(const std::vector<uint32_t>& ids);
   Status drag(const Request& request);
 
   // Incoming transfers (transfers.cc).

@@ -1,0 +1,151 @@
+// Clipboard exchange: local clipboard files offered to the page and read in blocks, received
+// files put on the local clipboard or handed to drag and drop.
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <limits>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "base/base64.h"
+#include "base/path.h"
+#include "connector/host.h"
+
+namespace tv::connector {
+namespace {
+
+// Opens a clipboard file for reading. O_NONBLOCK keeps a named pipe on the clipboard from
+// blocking the host until some writer appears; it is cleared again, so that a file that does turn
+// out regular reads normally.
+Result<fs::UniqueFd> openForReading(const std::string& path) {
+  auto file = fs::Open(path, O_RDONLY | O_NONBLOCK);
+  if (!file) return file;
+  int flags = ::fcntl(file->get(), F_GETFL);
+  if (flags >= 0) ::fcntl(file->get(), F_SETFL, flags & ~O_NONBLOCK);
+  return file;
+}
+
+}  // namespace
+
+Status Host::clipboardRead(Response& response) {
+  // Earlier offers end here, whatever follows.
+  local.clear();
+  localPaths.clear();
+  auto paths = Clipboard->ClipboardFiles();
+  if (!paths) return Fail(std::move(paths.error()));
+  if (paths->size() > kMaxClipboardFiles) {
+    return Fail("Maximal " + std::to_string(kMaxClipboardFiles) + " Dateien gleichzeitig kopieren");
+  }
+  if (paths->empty()) {
+    auto text = Clipboard->ClipboardText();
+    if (!text) return Fail(std::move(text.error()));
+    if (text->size() > kMaxClipboardText) return Fail("Zwischenablagentext zu groß");
+    response.Text = std::move(*text);
+    return Ok();
+  }
+  return offerFiles(*paths, response);
+}
+
+Status Host::offerFiles(const std::vector<std::string>& paths, Response& response) {
+  std::vector<uint32_t> remoteIds(paths.size(), 0);
+  bool allRemote = true;
+  for (size_t i = 0; i < paths.size(); ++i) {
+    for (const auto& [id, held] : remote) {
+      if (held == paths[i]) {
+        remoteIds[i] = id;
+        break;
+      }
+    }
+    // Transfer ids are never 0, so 0 means "not received".
+    if (remoteIds[i] == 0) allRemote = false;
+  }
+  response.Remote = allRemote;
+
+  for (size_t i = 0; i < paths.size(); ++i) {
+    const std::string& path = paths[i];
+    auto file = openForReading(path);
+    if (!file) return Fail(std::move(file.error()));
+    struct stat st;
+    if (::fstat(file->get(), &st) != 0) return Fail(Error::System("stat", path, errno));
+    if (!S_ISREG(st.st_mode)) return Fail("Nur einzelne Dateien werden unterstützt: " + path::Base(path));
+    if (st.st_size > kMaxOfferSize) return Fail("Datei größer als 2 GB");
+    ++next;
+    local[next] = std::move(*file);
+    localPaths[next] = path;
+    response.Files.push_back(Offer{next, path::Base(path), static_cast<int64_t>(st.st_size), remoteIds[i]});
+  }
+  return Ok();
+}
+
+Status Host::read(const Request& request, Response& response) {
+  auto file = local.find(request.ID);
+  if (file == local.end() || request.Offset < 0 || request.Length < 0 || request.Length > kMaxBlock) {
+    return Fail("Ungültige lokale Dateianforderung");
+  }
+  // No file reaches past the largest offset; asking for less keeps the end from overflowing.
+  const int64_t length = std::min(request.Length, std::numeric_limits<int64_t>::max() - request.Offset);
+  auto bytes = fs::ReadAt(file->second.get(), request.Offset, static_cast<size_t>(length), localPaths[request.ID]);
+  if (!bytes) return Fail(std::move(bytes.error()));
+  base64::EncodeTo(*bytes, response.Data);
+  return Ok();
+}
+
+Result<std::vector<std::string>> Host::heldPaths(const std::vector<uint32_t>& ids) {
+  if (ids.empty() || ids.size() > kMaxClipboardFiles) return Fail("Keine gültige Dateiauswahl");
+  std::vector<std::string> paths;
+  paths.reserve(ids.size());
+  for (uint32_t id : ids) {
+    auto held = remote.find(id);
+    if (held == remote.end()) return Fail("Datei noch nicht vollständig übertragen");
+    paths.push_back(held->second);
+  }
+  return paths;
+}
+
+Status Host::drag(const Request& request) {
+  auto paths = heldPaths(request.IDs);
+  if (!paths) return Fail(std::move(paths.error()));
+  // Set before the call: whatever Drag does, the files may be in use from now on.
+  retain = true;
+  for (uint32_t id : request.IDs) dragged[id] = true;
+  return Drag(*paths);
+}
+
+Status Host::clipboardWrite(const Request& request) {
+  auto paths = heldPaths(request.IDs);
+  if (!paths) return Fail(std::move(paths.error()));
+  retain = true;
+  if (auto set = Clipboard->SetClipboardFiles(*paths); !set) return set;
+  return dropUnreferenced(request.IDs);
+}
+
+Status Host::dropUnreferenced(const std::vector<uint32_t>& ids) {
+  const std::set<uint32_t> kept(ids.begin(), ids.end());
+  std::vector<uint32_t> unreferenced;
+  for (const auto& [id, held] : remote) {
+    if (!kept.contains(id) && !dragged.contains(id)) unreferenced.push_back(id);
+  }
+  for (uint32_t id : unreferenced) {
+    const std::string& held = remote[id];
+    // A file someone already deleted is as good as deleted by us.
+    if (::unlink(held.c_str()) != 0 && errno != ENOENT) {
+      return Fail(Error::Wrap("Zwischenablage gesetzt, alte Cachedatei konnte nicht entfernt werden: %w",
+                              Error::System("remove", held, errno)));
+    }
+    bytes -= sizes[id];
+    remote.erase(id);
+    sizes.erase(id);
+    const std::string folder = transferDir(id);
+    if (::rmdir(folder.c_str()) != 0 && errno != ENOENT) {
+      return Fail(Error::Wrap("Zwischenablage gesetzt, alter Cacheordner konnte nicht entfernt werden: %w",
+                              Error::System("remove", folder, errno)));
+    }
+  }
+  return Ok();
+}
+
+}  // namespace tv::connector

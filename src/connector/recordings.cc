@@ -1,0 +1,145 @@
+// Session recordings streamed by the page into new files of the recording folder.
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <string>
+#include <string_view>
+
+#include "base/base64.h"
+#include "base/path.h"
+#include "connector/host.h"
+
+namespace tv::connector {
+namespace {
+
+constexpr std::array<std::string_view, 3> kRecordingExtensions = {".webm", ".mp4", ".jsonl"};
+constexpr std::string_view kForbiddenInStem = "/\\:*?\"<>|";
+
+// Only ASCII letters matter: no other character lowers to a letter of the accepted extensions.
+std::string lowerAscii(std::string_view text) {
+  std::string lowered(text);
+  for (char& c : lowered) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return lowered;
+}
+
+bool acceptedExtension(std::string_view ext) {
+  for (auto accepted : kRecordingExtensions) {
+    if (ext == accepted) return true;
+  }
+  return false;
+}
+
+enum class Created { kYes, kExists, kFailed };
+
+// Creates path as a new file for writing only; an existing entry, a link included, is never opened.
+Created createNew(const std::string& path, fs::UniqueFd& file, Error& error) {
+  if (path.find('\0') != std::string::npos) {
+    error = Error::System("open", path, EINVAL);
+    return Created::kFailed;
+  }
+  for (;;) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd >= 0) {
+      file = fs::UniqueFd(fd);
+      return Created::kYes;
+    }
+    if (errno == EINTR) continue;
+    if (errno == EEXIST) return Created::kExists;
+    error = Error::System("open", path, errno);
+    return Created::kFailed;
+  }
+}
+
+// Writes all of data at offset; short writes and interruptions are retried.
+Status writeAt(int fd, std::string_view data, int64_t offset, const std::string& path) {
+  while (!data.empty()) {
+    ssize_t n = ::pwrite(fd, data.data(), data.size(), static_cast<off_t>(offset));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return Fail(Error::System("write", path, errno));
+    }
+    if (n == 0) return Fail(Error::System("write", path, EIO));
+    data.remove_prefix(static_cast<size_t>(n));
+    offset += n;
+  }
+  return Ok();
+}
+
+}  // namespace
+
+Result<std::string> Host::beginRecording(uint32_t id, const std::string& name) {
+  if (RecordRoot.empty()) return Fail("Aufzeichnung ist in diesem Viewer nicht verfügbar");
+  const std::string rawExt = path::Ext(name);
+  const std::string_view stem = std::string_view(name).substr(0, name.size() - rawExt.size());
+  const std::string ext = lowerAscii(rawExt);
+  if (id == 0 || !acceptedExtension(ext) || stem.empty() || stem == "." ||
+      stem.find_first_of(kForbiddenInStem) != std::string_view::npos) {
+    return Fail("Ungültiger Aufzeichnungsname");
+  }
+  if (recordings && recordings->contains(id)) return Fail("Aufzeichnung läuft bereits");
+  if (recordings && recordings->size() >= kMaxOpenRecordings) return Fail("Zu viele gleichzeitige Aufzeichnungen");
+  if (auto made = fs::MakeDirAll(RecordRoot, 0700); !made) return Fail(std::move(made.error()));
+
+  for (int attempt = 1; attempt <= kRecordingNameAttempts; ++attempt) {
+    std::string fileName(stem);
+    if (attempt > 1) fileName += "-" + std::to_string(attempt);
+    fileName += ext;
+    const std::string candidate = path::Join({RecordRoot, fileName});
+    fs::UniqueFd file;
+    Error error("");
+    switch (createNew(candidate, file, error)) {
+      case Created::kExists:
+        continue;
+      case Created::kFailed:
+        return Fail(std::move(error));
+      case Created::kYes:
+        if (!recordings) recordings = std::make_unique<std::map<uint32_t, recording>>();
+        (*recordings)[id] = recording{std::move(file), candidate, 0};
+        return candidate;
+    }
+  }
+  return Fail("Aufzeichnungsdatei konnte nicht angelegt werden");
+}
+
+Status Host::writeRecording(const Request& request) {
+  recording* open = nullptr;
+  if (recordings) {
+    if (auto found = recordings->find(request.ID); found != recordings->end()) open = &found->second;
+  }
+  // The length is checked first so that no oversized text is ever decoded.
+  if (open == nullptr || request.Offset != open->size || request.Data.size() > kMaxEncodedBlock) {
+    return Fail("Ungültiger Aufzeichnungsblock");
+  }
+  recording& rec = *open;
+  auto block = base64::Decode(request.Data);
+  if (!block) return Fail(std::move(block.error()));
+  const auto length = static_cast<int64_t>(block->size());
+  if (length > kMaxBlock || length > kMaxRecordingSize - rec.size) {
+    return Fail("Aufzeichnung zu groß (maximal 8 GB je Datei)");
+  }
+  if (auto written = writeAt(rec.file.get(), *block, rec.size, rec.path); !written) {
+    // Whatever part of the block reached the file goes again, so that a retried block lands
+    // exactly where this one should have.
+    (void)::ftruncate(rec.file.get(), static_cast<off_t>(rec.size));
+    return written;
+  }
+  rec.size += length;
+  return Ok();
+}
+
+Status Host::endRecording(uint32_t id, std::string& path) {
+  if (!recordings) return Fail("Unbekannte Aufzeichnung");
+  auto open = recordings->find(id);
+  if (open == recordings->end()) return Fail("Unbekannte Aufzeichnung");
+  recording rec = std::move(open->second);
+  recordings->erase(open);
+  path = rec.path;
+  return rec.file.Close(rec.path);
+}
+
+}  // namespace tv::connector
