@@ -1,10 +1,12 @@
 #pragma once
 // JSON forms of the wire records, with the viewer's fixed reading and writing settings.
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "base/json_reader.h"
 #include "connector/records.h"
 
 namespace tv::connector {
@@ -15,5 +17,21 @@ std::string ResponseJson(const Response& response);
 
 // A request from its JSON text; nothing when the text is invalid or does not fit the record.
 std::optional<Request> DecodeRequest(std::string_view text);
+
+// A request while a text is being read into it. A later "ids" member (or a later object for the
+// same request) decodes over the earlier list and may uncover its old elements where it holds
+// nulls, as the reading settings do; so the list keeps its spare room until Finish.
+class RequestDecoding {
+ public:
+  // Reads one JSON object's members over the fields read so far.
+  bool ReadObject(json::Reader& reader);
+  Request Finish() &&;
+
+ private:
+  bool ReadIds(json::Reader& reader);
+
+  Request request_;
+  size_t ids_used_ = 0;  // request_.IDs beyond this is spare room
+};
 
 }  // namespace tv::connector

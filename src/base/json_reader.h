@@ -1,0 +1,84 @@
+#pragma once
+// A pull reader for JSON text with the viewer's fixed reading settings. It validates everything it
+// passes over, skipped members included, and never recurses, so hostile nesting costs neither
+// stack nor more than the depth limit. Strings read invalid UTF-8 and lone surrogate escapes as
+// U+FFFD. Any fault, of syntax or of type, makes the reader fail for good; the caller then
+// drops the whole text.
+
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+namespace tv::json {
+
+// Deepest nesting of arrays and objects a text may have.
+inline constexpr size_t kMaxDepth = 10000;
+
+enum class Type { kInvalid, kObject, kArray, kString, kNumber, kBool, kNull };
+
+class Reader {
+ public:
+  explicit Reader(std::string_view text);
+
+  bool ok() const { return ok_; }
+  // Marks the text invalid; returns false for the caller's convenience.
+  bool Fail();
+
+  // Type of the next value without consuming it; kInvalid (and failure) when none starts here.
+  Type Peek();
+
+  // Objects: BeginObject, then `while (NextMember(key)) { read or skip the value }`, then check
+  // ok(). NextMember consumes the closing brace when it returns false.
+  bool BeginObject();
+  bool NextMember(std::string& key);
+  // Arrays likewise: `while (NextElement()) { read or skip the element }`.
+  bool BeginArray();
+  bool NextElement();
+
+  // Typed reads fail when the next value has another type or does not fit.
+  bool ReadString(std::string& out);  // replaces out
+  bool ReadBool(bool& out);
+  bool ReadNull();
+  // Integer literals only: no fraction, no exponent; no sign at all for unsigned fields.
+  bool ReadUint32(uint32_t& out);
+  bool ReadInt64(int64_t& out);
+
+  // Validates and passes over one value of any type.
+  bool Skip();
+
+  // True when only white space is left after the top-level value.
+  bool End();
+
+ private:
+  void SkipSpace();
+  bool Expect(char c);
+  bool Open(char bracket);
+  bool NextItem(char closer, bool object, std::string* key);
+  bool SkipKeyAndColon();
+  bool ReadStringSlow(std::string& out);
+  bool SkipString();
+  bool ReadLiteral(std::string_view word);
+  // Validates a number and returns its text.
+  bool ScanNumber(std::string_view& literal);
+
+  const char* p_;
+  const char* end_;
+  bool ok_ = true;
+  // Whether the innermost open container has had no item yet.
+  bool first_ = false;
+  size_t depth_ = 0;
+  std::string open_;  // brackets opened by Skip, innermost last
+};
+
+// How a key read from a text names a field.
+enum class KeyMatch { kNone, kFolded, kExact };
+
+// Compares a key with an ASCII field name: exactly, or else under Unicode simple case folding
+// (so U+017F matches 's' and U+212A matches 'k').
+KeyMatch MatchKey(std::string_view key, std::string_view name);
+
+// Index of the field a key names: an exact match wins, else the first folded match; -1 for none.
+int FindField(std::string_view key, std::initializer_list<std::string_view> names);
+
+}  // namespace tv::json
