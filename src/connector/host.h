@@ -52,6 +52,9 @@ class Host {
   std::string SessionDir() const;
 
  private:
+  // Reaches into the state for tests that would otherwise need gigabytes of writes.
+  friend class HostPeer;
+
   struct recording {
     fs::UniqueFd file;
     std::string path;

@@ -1,0 +1,187 @@
+#pragma once
+// A started host on a temporary cache and recording folder, with small helpers to send commands
+// and look at the disk.
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/base64.h"
+#include "base/fs.h"
+#include "base/path.h"
+#include "connector/host.h"
+#include "connector/memory_clipboard.h"
+
+namespace tv::connector {
+
+class HostPeer {
+ public:
+  static void SetRecordingSize(Host& host, uint32_t id, int64_t size) { host.recordings->at(id).size = size; }
+  static int64_t RecordingSize(Host& host, uint32_t id) { return host.recordings->at(id).size; }
+  static int64_t Bytes(Host& host) { return host.bytes; }
+};
+
+namespace testing_support {
+
+class TempDir {
+ public:
+  TempDir() {
+    std::string pattern = "/tmp/tv-connector-XXXXXX";
+    if (::mkdtemp(pattern.data()) == nullptr) std::abort();
+    path_ = pattern;
+  }
+  ~TempDir() { (void)fs::RemoveAll(path_); }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string& path() const { return path_; }
+  std::string operator/(std::string_view name) const { return path::Join({path_, name}); }
+
+ private:
+  std::string path_;
+};
+
+inline void WriteFile(const std::string& path, std::string_view content) {
+  auto file = fs::Open(path, O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  ASSERT_TRUE(file) << file.error().text();
+  ASSERT_TRUE(fs::WriteAll(file->get(), content, path));
+}
+
+inline std::string ReadFile(const std::string& path) {
+  auto file = fs::Open(path, O_RDONLY);
+  if (!file) return "<" + file.error().text() + ">";
+  std::string out;
+  for (int64_t offset = 0;;) {
+    auto block = fs::ReadAt(file->get(), offset, 1 << 20, path);
+    if (!block || block->empty()) break;
+    offset += static_cast<int64_t>(block->size());
+    out += *block;
+  }
+  return out;
+}
+
+// Names in a folder, sorted; empty for a missing folder.
+inline std::vector<std::string> List(const std::string& folder) {
+  std::vector<std::string> names;
+  DIR* d = ::opendir(folder.c_str());
+  if (d == nullptr) return names;
+  while (dirent* e = ::readdir(d)) {
+    std::string name = e->d_name;
+    if (name != "." && name != "..") names.push_back(name);
+  }
+  ::closedir(d);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+inline bool Exists(const std::string& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+inline mode_t Mode(const std::string& path) {
+  struct stat st;
+  if (::lstat(path.c_str(), &st) != 0) return 0;
+  return st.st_mode;
+}
+
+// Bytes of the given length that are not all alike, so that misplaced blocks show.
+inline std::string Pattern(size_t n, unsigned seed = 1) {
+  std::string out(n, '\0');
+  uint32_t x = seed * 2654435761u + 1;
+  for (auto& c : out) {
+    x = x * 1103515245u + 12345u;
+    c = static_cast<char>(x >> 24);
+  }
+  return out;
+}
+
+inline Request Cmd(std::string cmd, uint32_t id = 0) {
+  Request r;
+  r.RID = 1;
+  r.Cmd = std::move(cmd);
+  r.ID = id;
+  return r;
+}
+
+class HostTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    clipboard = std::make_shared<MemoryClipboard>();
+    host.Clipboard = clipboard;
+    host.Drag = [this](const std::vector<std::string>& paths) -> Status {
+      drags.push_back(paths);
+      if (!dragError.empty()) return Fail(dragError);
+      return Ok();
+    };
+    host.CacheRoot = tmp / "cache";
+    host.RecordRoot = tmp / "Movies";
+    auto started = host.Start();
+    ASSERT_TRUE(started) << started.error().text();
+    dir = host.SessionDir();
+  }
+  void TearDown() override { host.Close(); }
+
+  Response Do(const Request& request) { return host.Handle(request); }
+  std::string ErrorOf(const Request& request) { return host.Handle(request).Error; }
+
+  std::string Begin(uint32_t id, std::string name, int64_t size) {
+    Request r = Cmd("begin", id);
+    r.Name = std::move(name);
+    r.Size = size;
+    return ErrorOf(r);
+  }
+  std::string ChunkText(uint32_t id, int64_t offset, std::string data) {
+    Request r = Cmd("chunk", id);
+    r.Offset = offset;
+    r.Data = std::move(data);
+    return ErrorOf(r);
+  }
+  std::string Chunk(uint32_t id, int64_t offset, std::string_view bytes) {
+    return ChunkText(id, offset, base64::Encode(bytes));
+  }
+  std::string Finish(uint32_t id) { return ErrorOf(Cmd("finish", id)); }
+  std::string Cancel(uint32_t id) { return ErrorOf(Cmd("cancel", id)); }
+
+  // A whole transfer in blocks of at most 64 KiB; the error of the first failing step.
+  std::string Send(uint32_t id, std::string name, std::string_view content) {
+    if (auto e = Begin(id, std::move(name), static_cast<int64_t>(content.size())); !e.empty()) return e;
+    for (size_t at = 0; at < content.size(); at += 65536) {
+      if (auto e = Chunk(id, static_cast<int64_t>(at), content.substr(at, 65536)); !e.empty()) return e;
+    }
+    return Finish(id);
+  }
+
+  // Whether the budget has room for size more bytes right now (probes with a transfer it cancels).
+  bool CanReserve(int64_t size) {
+    constexpr uint32_t kProbe = 4000000000u;
+    bool ok = Begin(kProbe, "probe", size).empty();
+    Cancel(kProbe);
+    return ok;
+  }
+
+  std::string IdsCmdError(const std::string& cmd, std::vector<uint32_t> ids) {
+    Request r = Cmd(cmd);
+    r.IDs = std::move(ids);
+    return ErrorOf(r);
+  }
+
+  std::string Path(uint32_t id, const std::string& name) const { return path::Join({dir, std::to_string(id), name}); }
+
+  testing_support::TempDir tmp;
+  std::shared_ptr<MemoryClipboard> clipboard;
+  Host host;
+  std::vector<std::vector<std::string>> drags;
+  std::string dragError;
+  std::string dir;
+};
+
+}  // namespace testing_support
+}  // namespace tv::connector
