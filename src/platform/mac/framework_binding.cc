@@ -1,0 +1,110 @@
+#include "platform/mac/framework_binding.h"
+
+#include <string>
+
+#include "platform/mac/objc.h"
+
+namespace tv::platform::mac {
+
+namespace {
+
+// Binds one function of the exact type of the entry; a missing symbol is a failure.
+template <class Function>
+Status bindFunction(LibraryLoader& loader, void* library, const char* name, Function& entry) {
+  void* address = loader.Symbol(library, name);
+  if (address == nullptr) return Fail(std::string(name) + ": symbol not found");
+  entry = reinterpret_cast<Function>(address);
+  return Ok();
+}
+
+}  // namespace
+
+FrameworkBinding::FrameworkBinding(LibraryLoader& loader) : loader_(loader) {}
+
+Status FrameworkBinding::loadFrameworks() {
+  std::call_once(once_, [this] {
+    if (auto bound = bind(); !bound) {
+      failure_ = Error("macOS-Frameworks konnten nicht geladen werden: " + bound.error().text());
+    }
+  });
+  if (failure_) return Fail(*failure_);
+  return Ok();
+}
+
+Status FrameworkBinding::bind() {
+  const int mode = LazyGlobalMode();
+  auto coreGraphics = loader_.Load(kCoreGraphicsPath, mode);
+  if (!coreGraphics) return Fail(coreGraphics.error());
+  auto coreFoundation = loader_.Load(kCoreFoundationPath, mode);
+  if (!coreFoundation) return Fail(coreFoundation.error());
+  auto applicationServices = loader_.Load(kApplicationServicesPath, mode);
+  if (!applicationServices) return Fail(applicationServices.error());
+  // Loaded for its Objective-C classes (the pasteboard); no function is bound from it.
+  auto appKit = loader_.Load(kAppKitPath, mode);
+  if (!appKit) return Fail(appKit.error());
+
+  void* cg = *coreGraphics;
+  void* cf = *coreFoundation;
+  void* as = *applicationServices;
+  BoundFunctions& f = functions_;
+  // Each step runs only if every earlier one succeeded, so the first missing symbol ends the binding.
+  Status bound = Ok();
+  auto step = [&](void* library, const char* name, auto& entry) {
+    if (bound) bound = bindFunction(loader_, library, name, entry);
+  };
+  step(cg, "CGGetActiveDisplayList", f.CGGetActiveDisplayList);
+  step(cg, "CGMainDisplayID", f.CGMainDisplayID);
+  step(cg, "CGDisplayBounds", f.CGDisplayBounds);
+  step(cg, "CGDisplayCreateImage", f.CGDisplayCreateImage);
+  step(cg, "CGImageRelease", f.CGImageRelease);
+  step(cg, "CGColorSpaceCreateDeviceRGB", f.CGColorSpaceCreateDeviceRGB);
+  step(cg, "CGColorSpaceRelease", f.CGColorSpaceRelease);
+  step(cg, "CGBitmapContextCreate", f.CGBitmapContextCreate);
+  step(cg, "CGContextRelease", f.CGContextRelease);
+  step(cg, "CGContextSetInterpolationQuality", f.CGContextSetInterpolationQuality);
+  step(cg, "CGContextDrawImage", f.CGContextDrawImage);
+  step(cg, "CGEventCreateMouseEvent", f.CGEventCreateMouseEvent);
+  step(cg, "CGEventCreateKeyboardEvent", f.CGEventCreateKeyboardEvent);
+  step(cg, "CGEventCreateScrollWheelEvent2", f.CGEventCreateScrollWheelEvent2);
+  step(cg, "CGEventSetFlags", f.CGEventSetFlags);
+  step(cg, "CGEventSetType", f.CGEventSetType);
+  step(cg, "CGEventSetIntegerValueField", f.CGEventSetIntegerValueField);
+  step(cg, "CGEventPost", f.CGEventPost);
+  step(cf, "CFRelease", f.CFRelease);
+  step(as, "AXIsProcessTrusted", f.AXIsProcessTrusted);
+  step(as, "AXIsProcessTrustedWithOptions", f.AXIsProcessTrustedWithOptions);
+  if (!bound) return bound;
+
+  // Older systems lack the screen-capture check; that is no failure.
+  if (loader_.Symbol(cg, "CGPreflightScreenCaptureAccess") != nullptr) {
+    step(cg, "CGPreflightScreenCaptureAccess", f.CGPreflightScreenCaptureAccess);
+    step(cg, "CGRequestScreenCaptureAccess", f.CGRequestScreenCaptureAccess);
+  }
+  return bound;
+}
+
+bool FrameworkBinding::accessibilityTrusted(bool prompt) {
+  if (!loadFrameworks()) return false;
+  if (!prompt) return functions_.AXIsProcessTrusted() != 0;
+  return withAutoreleasePool([this] {
+    id yes = send<id>(classNamed("NSNumber"), sel("numberWithBool:"), YES);
+    id options = send<id>(classNamed("NSDictionary"), sel("dictionaryWithObject:forKey:"), yes,
+                          nsString("AXTrustedCheckOptionPrompt"));
+    return functions_.AXIsProcessTrustedWithOptions(options) != 0;
+  });
+}
+
+bool FrameworkBinding::screenRecordingAllowed(bool request) {
+  if (!loadFrameworks()) return false;
+  if (functions_.CGPreflightScreenCaptureAccess == nullptr) return true;
+  if (functions_.CGPreflightScreenCaptureAccess()) return true;
+  if (request) functions_.CGRequestScreenCaptureAccess();
+  return false;
+}
+
+FrameworkBinding& ProcessFrameworkBinding(LibraryLoader& loader) {
+  static FrameworkBinding binding(loader);
+  return binding;
+}
+
+}  // namespace tv::platform::mac

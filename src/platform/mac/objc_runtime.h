@@ -1,0 +1,60 @@
+#pragma once
+// The few Objective-C runtime types and functions this program uses, declared from what the code
+// needs. On macOS they come from libobjc; on Linux the simulated runtime exports the same symbols.
+
+#include <cstddef>
+
+// The runtime's own structure tags, at global scope like the runtime's, so that these declarations
+// name the same types wherever the runtime's functions are declared.
+struct objc_object;
+struct objc_class;
+struct objc_selector;
+struct objc_protocol;
+
+namespace tv::platform::mac {
+
+using id = ::objc_object*;
+using Class = ::objc_class*;
+// Selectors are interned names and never written through.
+using SEL = const ::objc_selector*;
+using Protocol = ::objc_protocol;
+// A method entry; it is stored as an untyped function and called with the method's real type.
+using IMP = void (*)();
+// x86-64 macOS: BOOL is a signed char.
+using BOOL = signed char;
+using NSInteger = long;
+using NSUInteger = unsigned long;
+
+inline constexpr id nil = nullptr;
+inline constexpr BOOL YES = 1;
+inline constexpr BOOL NO = 0;
+
+struct NSPoint {
+  double X;
+  double Y;
+};
+struct NSSize {
+  double Width;
+  double Height;
+};
+struct NSRect {
+  NSPoint Origin;
+  NSSize Size;
+};
+
+extern "C" {
+// Declared without a prototype of its own: every call casts it to the exact type of the message.
+void objc_msgSend();
+Class objc_getClass(const char* name);
+SEL sel_registerName(const char* name);
+Protocol* objc_getProtocol(const char* name);
+Class objc_allocateClassPair(Class superclass, const char* name, std::size_t extraBytes);
+BOOL class_addProtocol(Class cls, Protocol* protocol);
+BOOL class_addMethod(Class cls, SEL name, IMP imp, const char* types);
+void objc_registerClassPair(Class cls);
+}
+
+}  // namespace tv::platform::mac
+
+static_assert(sizeof(tv::platform::mac::NSInteger) == sizeof(void*), "NSInteger is a machine word");
+static_assert(sizeof(tv::platform::mac::NSRect) == 32, "NSRect is four doubles");

@@ -1,0 +1,127 @@
+#include "viewer/mac/controller.h"
+
+#include <string>
+#include <vector>
+
+#include "platform/mac/objc.h"
+#include "viewer/launch.h"
+#include "viewer/mac/navigation_policy.h"
+#include "viewer/mac/script_message.h"
+
+namespace tv::viewer::mac {
+
+using namespace platform::mac;
+
+namespace {
+
+// The record the methods act on: one per process, set when the class is registered.
+MacShell* record = nullptr;
+
+void applicationDidFinishLaunching(id, SEL, id) { record->app.didFinishLaunching(); }
+
+void applicationOpenURLs(id, SEL, id, id urls) {
+  // URLs after the first good link are not looked at.
+  const NSUInteger count = send<NSUInteger>(urls, sel("count"));
+  for (NSUInteger index = 0; index < count; ++index) {
+    id url = send<id>(urls, sel("objectAtIndex:"), index);
+    std::string address = url != nil ? utf8Text(send<id>(url, sel("absoluteString"))) : std::string();
+    if (!launchToken({address}).empty()) {
+      record->app.openURLs({address});
+      return;
+    }
+  }
+}
+
+BOOL applicationShouldTerminateAfterLastWindowClosed(id, SEL, id) { return YES; }
+
+void applicationWillTerminate(id, SEL, id) { record->app.shutdown(); }
+
+void userContentControllerDidReceiveScriptMessage(id, SEL, id, id message) {
+  if (!fromPortalMainFrame(message)) return;
+  record->app.message(messageText(message));
+}
+
+void webViewDecidePolicyForNavigationAction(id, SEL, id, id action, id decisionHandler) {
+  callPolicyHandler(decisionHandler, navigationPolicy(action));
+}
+
+id webViewCreateWebView(id, SEL, id, id, id action, id) {
+  openExternal(urlOf(action));
+  return nil;
+}
+
+void drainQueue(id, SEL, id) { record->app.drain(); }
+
+void noLaunchLink(id, SEL, id) { record->app.noLaunchLink(); }
+
+struct MethodEntry {
+  const char* selector;
+  IMP entry;
+  const char* types;
+};
+
+template <class Function>
+IMP entryOf(Function* function) {
+  return reinterpret_cast<IMP>(function);
+}
+
+const std::vector<MethodEntry>& controllerMethods() {
+  static const std::vector<MethodEntry> methods{
+      {"applicationDidFinishLaunching:", entryOf(applicationDidFinishLaunching), "v@:@"},
+      {"application:openURLs:", entryOf(applicationOpenURLs), "v@:@@"},
+      {"applicationShouldTerminateAfterLastWindowClosed:", entryOf(applicationShouldTerminateAfterLastWindowClosed),
+       "B@:@"},
+      {"applicationWillTerminate:", entryOf(applicationWillTerminate), "v@:@"},
+      {"userContentController:didReceiveScriptMessage:", entryOf(userContentControllerDidReceiveScriptMessage),
+       "v@:@@"},
+      {"webView:decidePolicyForNavigationAction:decisionHandler:", entryOf(webViewDecidePolicyForNavigationAction),
+       "v@:@@@"},
+      {"webView:createWebViewWithConfiguration:forNavigationAction:windowFeatures:", entryOf(webViewCreateWebView),
+       "@@:@@@@"},
+      {"drainQueue:", entryOf(drainQueue), "v@:@"},
+      {"noLaunchLink:", entryOf(noLaunchLink), "v@:@"},
+  };
+  return methods;
+}
+
+constexpr const char* kProtocolNames[] = {"NSApplicationDelegate", "WKScriptMessageHandler", "WKNavigationDelegate",
+                                          "WKUIDelegate"};
+
+}  // namespace
+
+Result<id> registerController(MacShell& shell) {
+  struct FoundProtocol {
+    const char* name;
+    Protocol* protocol;
+  };
+  std::vector<FoundProtocol> protocols;
+  for (const char* name : kProtocolNames) {
+    // A protocol this runtime does not know is left out.
+    if (Protocol* protocol = objc_getProtocol(name); protocol != nullptr) protocols.push_back({name, protocol});
+  }
+  Class superclass = classNamed("NSObject");
+
+  Class cls = objc_allocateClassPair(superclass, kControllerClassName, 0);
+  if (cls == nullptr) {
+    return Fail(std::string("Die Klasse ") + kControllerClassName + " konnte nicht angelegt werden");
+  }
+  for (const FoundProtocol& found : protocols) {
+    if (class_addProtocol(cls, found.protocol) == NO) {
+      return Fail(std::string("Das Protokoll ") + found.name + " konnte der Klasse " + kControllerClassName +
+                  " nicht hinzugef\xC3\xBCgt werden");
+    }
+  }
+  const std::vector<MethodEntry>& methods = controllerMethods();
+  for (size_t index = 0; index < methods.size(); ++index) {
+    const MethodEntry& method = methods[index];
+    if (class_addMethod(cls, sel(method.selector), method.entry, method.types) == NO) {
+      return Fail("Die Methode " + std::to_string(index + 1) + " (" + method.selector + ") konnte der Klasse " +
+                  kControllerClassName + " nicht hinzugef\xC3\xBCgt werden");
+    }
+  }
+  objc_registerClassPair(cls);
+  record = &shell;
+  return send<id>(send<id>(cls, coreSelectors().alloc), coreSelectors().init);
+}
+
+}  // namespace tv::viewer::mac

@@ -1,0 +1,43 @@
+#pragma once
+// The application's one record on macOS: the controller, window and web view references next to
+// the platform-neutral core, and the Shell that the core reaches AppKit and WebKit through.
+
+#include <string>
+
+#include "platform/mac/framework_binding.h"
+#include "platform/mac/objc_runtime.h"
+#include "viewer/app.h"
+#include "viewer/shell.h"
+
+namespace tv::viewer::mac {
+
+class MacShell final : public Shell {
+ public:
+  MacShell(platform::mac::FrameworkBinding& frameworks, std::string token);
+
+  void PostDrain() override;
+  void EvaluateScript(const std::string& script) override;
+  void CloseWindow() override;
+  void Terminate() override;
+  void ScheduleNoLaunchLink(double seconds) override;
+  void ShowMessage(const std::string& title, const std::string& text, const std::string& icon) override;
+  // Makes the clipboard desktop and starts the host, builds the window with its web view, starts
+  // the worker and loads the viewer page for the token.
+  Status OpenViewer(const std::string& token) override;
+
+  // Set by start-up before the run loop, read by every method afterwards (the worker too).
+  platform::mac::id controller = platform::mac::nil;
+  // Set by OpenViewer before the worker starts; never changed afterwards.
+  platform::mac::id window = platform::mac::nil;
+  platform::mac::id web = platform::mac::nil;
+  App app;
+
+ private:
+  platform::mac::FrameworkBinding& frameworks_;
+};
+
+// The viewer page's address for a token: the token is appended as it is, because a launch token
+// only holds characters that need no escaping.
+std::string viewerPageAddress(const std::string& token);
+
+}  // namespace tv::viewer::mac

@@ -1,0 +1,54 @@
+#include "viewer/mac/navigation_policy.h"
+
+#include <cstdint>
+
+#include "platform/mac/objc.h"
+#include "platform/process.h"
+#include "viewer/navigation.h"
+
+namespace tv::viewer::mac {
+
+using namespace platform::mac;
+
+namespace {
+
+// The published layout of a block literal, as far as calling it needs.
+struct PolicyBlock {
+  void* isa;
+  int32_t flags;
+  int32_t reserved;
+  void (*invoke)(PolicyBlock* block, NSInteger policy);
+};
+
+}  // namespace
+
+NSInteger navigationPolicy(id action) {
+  id frame = send<id>(action, sel("targetFrame"));
+  if (frame != nil && send<BOOL>(frame, sel("isMainFrame")) == NO) return kPolicyAllow;
+  const std::string address = urlOf(action);
+  if (viewerDocument(TV_PORTAL_ORIGIN, address)) return kPolicyAllow;
+  openExternal(address);
+  return kPolicyCancel;
+}
+
+std::string urlOf(id action) {
+  id request = send<id>(action, sel("request"));
+  if (request == nil) return {};
+  id url = send<id>(request, sel("URL"));
+  if (url == nil) return {};
+  return utf8Text(send<id>(url, sel("absoluteString")));
+}
+
+void openExternal(const std::string& address) {
+  if (!isExternalAddress(address)) return;
+  // Not waited for; a browser that cannot be started leaves nothing to tell the user.
+  (void)platform::StartDetached("open", {address});
+}
+
+void callPolicyHandler(id block, NSInteger policy) {
+  if (block == nil) return;
+  auto* literal = reinterpret_cast<PolicyBlock*>(block);
+  literal->invoke(literal, policy);
+}
+
+}  // namespace tv::viewer::mac

@@ -1,0 +1,29 @@
+#pragma once
+// The web view's navigation policy: the main frame shows only the portal's viewer page; other
+// http and https addresses go to the default browser, everything else nowhere.
+
+#include <string>
+
+#include "platform/mac/objc_runtime.h"
+
+namespace tv::viewer::mac {
+
+// WebKit's WKNavigationActionPolicy values.
+inline constexpr platform::mac::NSInteger kPolicyCancel = 0;
+inline constexpr platform::mac::NSInteger kPolicyAllow = 1;
+
+// The policy for a WKNavigationAction: frames inside the page load freely; the main frame and new
+// windows only for the viewer page, other addresses are handed to openExternal and cancelled.
+platform::mac::NSInteger navigationPolicy(platform::mac::id action);
+
+// The absolute address of the action's request; empty when any step gives null.
+std::string urlOf(platform::mac::id action);
+
+// Opens an http or https address with the system's open command, without waiting; other text and
+// a failure to start the command are ignored.
+void openExternal(const std::string& address);
+
+// Calls a decision block once with the policy; a null block is not called.
+void callPolicyHandler(platform::mac::id block, platform::mac::NSInteger policy);
+
+}  // namespace tv::viewer::mac

@@ -1,0 +1,69 @@
+#include "viewer/mac/script_message.h"
+
+#include <charconv>
+
+#include "platform/mac/objc.h"
+#include "viewer/url.h"
+
+namespace tv::viewer::mac {
+
+using namespace platform::mac;
+
+namespace {
+
+bool equalIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+long defaultPort(std::string_view scheme) {
+  if (scheme == "https") return 443;
+  if (scheme == "http") return 80;
+  return 0;
+}
+
+long effectivePort(std::string_view scheme, long port) { return port != 0 ? port : defaultPort(scheme); }
+
+}  // namespace
+
+bool isPortalOrigin(std::string_view origin, std::string_view protocol, std::string_view host, long port) {
+  auto parsed = parseUrl(origin);
+  if (!parsed || parsed->scheme.empty()) return false;
+  // The parser keeps ":port" with the host; a colon after the last ']' starts the port.
+  std::string_view originHost = parsed->host;
+  long originPort = 0;
+  const size_t colon = originHost.rfind(':');
+  const size_t bracket = originHost.rfind(']');
+  if (colon != std::string_view::npos && (bracket == std::string_view::npos || colon > bracket)) {
+    std::string_view digits = originHost.substr(colon + 1);
+    originHost = originHost.substr(0, colon);
+    if (!digits.empty()) {
+      auto [end, failed] = std::from_chars(digits.data(), digits.data() + digits.size(), originPort);
+      if (failed != std::errc() || end != digits.data() + digits.size()) return false;
+    }
+  }
+  return protocol == parsed->scheme && equalIgnoringCase(host, originHost) &&
+         effectivePort(protocol, port) == effectivePort(parsed->scheme, originPort);
+}
+
+bool fromPortalMainFrame(id message) {
+  id frame = send<id>(message, sel("frameInfo"));
+  if (frame == nil || send<BOOL>(frame, sel("isMainFrame")) == NO) return false;
+  id origin = send<id>(frame, sel("securityOrigin"));
+  if (origin == nil) return false;
+  return isPortalOrigin(TV_PORTAL_ORIGIN, utf8Text(send<id>(origin, sel("protocol"))),
+                        utf8Text(send<id>(origin, sel("host"))), send<NSInteger>(origin, sel("port")));
+}
+
+std::string messageText(id message) {
+  id body = send<id>(message, sel("body"));
+  // The page only posts text; anything else would not answer UTF8String.
+  if (body == nil || send<BOOL>(body, sel("isKindOfClass:"), classNamed("NSString")) == NO) return {};
+  return utf8Text(body);
+}
+
+}  // namespace tv::viewer::mac
