@@ -15,7 +15,8 @@ std::string SafeName(std::string_view name);
 inline constexpr int kUniquePathAttempts = 10000;
 
 // dir/name, or dir/"stem (N)ext" for the first N from 2 up that nothing occupies (links count,
-// dangling ones too). Only looks; creates nothing. Gives up after kUniquePathAttempts candidates.
+// dangling ones too). Only looks; creates nothing. Gives std::nullopt after kUniquePathAttempts
+// candidates (the first one included), when every lookup keeps failing.
 std::optional<std::string> UniquePath(std::string_view dir, std::string_view name);
 
 }  // namespace tv::files

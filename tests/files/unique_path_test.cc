@@ -1,0 +1,89 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <climits>
+#include <string>
+
+#include "files/safe_name.h"
+#include "files/temp_dir.h"
+
+namespace tv::files {
+namespace {
+
+using testing::TempDir;
+using testing::Touch;
+
+TEST(UniquePath, NumbersFromTwoAndKeepsTheExtension) {
+  struct Case {
+    std::string name, second, third;
+  };
+  const Case cases[] = {
+      {"report.pdf", "report (2).pdf", "report (3).pdf"},
+      {"archive.tar.gz", "archive.tar (2).gz", "archive.tar (3).gz"},
+      {"README", "README (2)", "README (3)"},
+      {".profile", " (2).profile", " (3).profile"},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    EXPECT_EQ(UniquePath(dir.path(), c.name), dir / c.name);
+    Touch(dir / c.name);
+    EXPECT_EQ(UniquePath(dir.path(), c.name), dir / c.second);
+    Touch(dir / c.second);
+    EXPECT_EQ(UniquePath(dir.path(), c.name), dir / c.third);
+    // Nothing is remembered: a gap is found again.
+    ASSERT_EQ(::unlink((dir / c.second).c_str()), 0);
+    EXPECT_EQ(UniquePath(dir.path(), c.name), dir / c.second);
+  }
+}
+
+TEST(UniquePath, JoinsCleanly) {
+  TempDir dir;
+  Touch(dir / "a.txt");
+  ASSERT_EQ(::mkdir((dir / "sub").c_str(), 0700), 0);
+  Touch(dir / "sub" + "/b.txt");
+  char cwd[PATH_MAX];
+  ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
+  ASSERT_EQ(::chdir(dir.path().c_str()), 0);
+  const struct {
+    std::string dir, name, expected;
+  } cases[] = {
+      {dir.path() + "//", "new", dir / "new"},
+      {dir.path() + "//", "a.txt", dir / "a (2).txt"},
+      {dir.path() + "/./sub/..", "a.txt", dir / "a (2).txt"},
+      {".", "a.txt", "a (2).txt"},
+      {"", "a.txt", "a (2).txt"},
+      {"sub/", "b.txt", "sub/b (2).txt"},
+      {"", "sub/b.txt", "sub/b (2).txt"},
+      {dir.path(), "sub/../a.txt", dir / "a (2).txt"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(UniquePath(c.dir, c.name), c.expected) << c.dir << " " << c.name;
+  ASSERT_EQ(::chdir(cwd), 0);
+}
+
+TEST(UniquePath, LinksAndFoldersOccupyTheirNames) {
+  TempDir dir;
+  ASSERT_EQ(::symlink((dir / "nowhere").c_str(), (dir / "a.txt").c_str()), 0);
+  ASSERT_EQ(::mkdir((dir / "a (2).txt").c_str(), 0700), 0);
+  ASSERT_EQ(::symlink(dir.path().c_str(), (dir / "a (3).txt").c_str()), 0);
+  EXPECT_EQ(UniquePath(dir.path(), "a.txt"), dir / "a (4).txt");
+}
+
+TEST(UniquePath, FailingLookupsCountAsTakenUntilTheSearchGivesUp) {
+  TempDir dir;
+  // Every lookup below a plain file fails with ENOTDIR; that is no proof of absence.
+  Touch(dir / "file");
+  EXPECT_EQ(UniquePath(dir / "file", "a.txt"), std::nullopt);
+}
+
+TEST(UniquePath, TriesExactlyTheBoundedNumberOfCandidates) {
+  TempDir dir;
+  Touch(dir / "a.txt");
+  for (int n = 2; n < kUniquePathAttempts; ++n) Touch(dir / ("a (" + std::to_string(n) + ").txt"));
+  const std::string last = dir / ("a (" + std::to_string(kUniquePathAttempts) + ").txt");
+  EXPECT_EQ(UniquePath(dir.path(), "a.txt"), last);
+  Touch(last);
+  EXPECT_EQ(UniquePath(dir.path(), "a.txt"), std::nullopt);
+}
+
+}  // namespace
+}  // namespace tv::files
