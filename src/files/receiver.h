@@ -24,7 +24,8 @@ class Receiver {
  public:
   using Work = std::function<Status()>;
 
-  // Runs one unit of file work (folder choice and part-file creation, path choice and rename).
+  // Runs one unit of file work (folder choice and part-file creation, path choice and rename) and
+  // gives its result. When unset, the work runs at once on the calling thread.
   std::function<Status(const Work&)> Exec;
   // The folder for incoming files.
   std::function<Result<std::string>()> Dir;
@@ -33,17 +34,26 @@ class Receiver {
   // Largest announced size accepted; 0 or less means no limit.
   int64_t MaxSize = 0;
 
+  static constexpr size_t kMaxTransfers = 4;
+
   Receiver() = default;
   Receiver(const Receiver&) = delete;
   Receiver& operator=(const Receiver&) = delete;
   ~Receiver();
 
+  // Announces a transfer and creates its hidden part file ".tarvelinde-<number>.part".
   Status Start(uint32_t id, std::string_view name, int64_t size, bool clip);
-  // Appends the next piece; gives the running total.
+  // Appends the next piece; gives the running total. A piece past the announced size or a failed
+  // write cancels the transfer.
   Result<int64_t> Write(uint32_t id, std::string_view data);
+  // Moves the complete part file to a free name in its folder; the id is free afterwards, and a
+  // failure leaves no part file.
   Result<EndResult> End(uint32_t id);
+  // Drops a transfer and its part file; an unknown id does nothing.
   void Cancel(uint32_t id);
   void CancelAll();
+
+  // Calls for one id must not overlap: Write and End use the transfer outside the table's lock.
 
  private:
   struct incoming {
@@ -56,7 +66,11 @@ class Receiver {
     bool clip = false;
   };
 
-  std::mutex mu;
+  Status run(const Work& work);
+  // Removes the transfer from the table; the caller owns it from then on.
+  std::unique_ptr<incoming> take(uint32_t id);
+
+  std::mutex mu;  // guards in
   std::unique_ptr<std::map<uint32_t, std::unique_ptr<incoming>>> in;
 };
 

@@ -1,0 +1,200 @@
+#include "files/receiver.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <random>
+#include <utility>
+#include <vector>
+
+#include "base/path.h"
+#include "files/no_replace_rename.h"
+#include "files/safe_name.h"
+
+namespace tv::files {
+
+namespace {
+
+constexpr mode_t kFolderMode = 0700;
+constexpr mode_t kFileMode = 0600;
+constexpr std::string_view kClipSubfolder = "Zwischenablage";
+// Tries of a fresh random part-file name while the drawn one exists.
+constexpr int kPartNameTries = 10000;
+// How often another process may take a chosen final name before the commit gives up.
+constexpr int kCommitRaces = 100;
+
+// One lock for every receiver of the process: choosing a free name and moving into it must be
+// one step, or two transfers of the same name could pick the same path.
+std::mutex& CommitLock() {
+  static std::mutex lock;
+  return lock;
+}
+
+struct PartFile {
+  fs::UniqueFd fd;
+  std::string path;
+};
+
+// A hidden, new file in dir; never an existing entry and never through a link.
+Result<PartFile> CreatePartFile(const std::string& dir) {
+  std::random_device random;
+  int err = EEXIST;
+  for (int i = 0; i < kPartNameTries; ++i) {
+    const auto number = static_cast<uint32_t>(random());
+    PartFile part;
+    part.path = path::Join({dir, ".tarvelinde-" + std::to_string(number) + ".part"});
+    int fd;
+    do {
+      fd = ::open(part.path.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC | O_NOFOLLOW, kFileMode);
+    } while (fd < 0 && errno == EINTR);
+    if (fd >= 0) {
+      part.fd = fs::UniqueFd(fd);
+      return part;
+    }
+    err = errno;
+    if (err != EEXIST) return Fail(Error::System("open", part.path, err));
+  }
+  return Fail(Error::System("open", path::Join({dir, ".tarvelinde-*.part"}), err));
+}
+
+void RemovePart(const std::string& part) { ::unlink(part.c_str()); }
+
+}  // namespace
+
+Receiver::~Receiver() { CancelAll(); }
+
+Status Receiver::run(const Work& work) {
+  if (Exec) return Exec(work);
+  return work();
+}
+
+std::unique_ptr<Receiver::incoming> Receiver::take(uint32_t id) {
+  std::lock_guard lock(mu);
+  if (!in) return nullptr;
+  auto it = in->find(id);
+  if (it == in->end()) return nullptr;
+  std::unique_ptr<incoming> rec = std::move(it->second);
+  in->erase(it);
+  return rec;
+}
+
+Status Receiver::Start(uint32_t id, std::string_view name, int64_t size, bool clip) {
+  if (size < 0 || (MaxSize > 0 && size > MaxSize)) {
+    return Fail("Datei zu groß (Limit " + std::to_string(MaxSize >> 20) + " MB)");
+  }
+  std::lock_guard lock(mu);
+  if (!in) in = std::make_unique<std::map<uint32_t, std::unique_ptr<incoming>>>();
+  if (in->contains(id)) return Fail("Übertragung läuft bereits");
+  if (in->size() >= kMaxTransfers) return Fail("zu viele gleichzeitige Übertragungen");
+
+  auto rec = std::make_unique<incoming>();
+  rec->name = SafeName(name);
+  rec->size = size;
+  rec->clip = clip;
+  Status created = run([&]() -> Status {
+    const bool ownClipDir = clip && ClipDir;
+    const auto& chooseDir = ownClipDir ? ClipDir : Dir;
+    if (!chooseDir) return Fail("Kein Ordner für eingehende Dateien");
+    Result<std::string> dir = chooseDir();
+    if (!dir) return Fail(std::move(dir.error()));
+    std::string folder = std::move(*dir);
+    if (clip && !ClipDir) {
+      folder = path::Join({folder, kClipSubfolder});
+      if (auto made = fs::MakeDirAll(folder, kFolderMode); !made) return made;
+    }
+    rec->dir = folder;
+    Result<PartFile> part = CreatePartFile(folder);
+    if (!part) return Fail(std::move(part.error()));
+    rec->f = std::move(part->fd);
+    rec->part = std::move(part->path);
+    return Ok();
+  });
+  if (!created) {
+    // Only reachable with a part file when the runner fails after the work succeeded.
+    if (rec->f) {
+      (void)rec->f.Close(rec->part);
+      RemovePart(rec->part);
+    }
+    return created;
+  }
+  in->emplace(id, std::move(rec));
+  return Ok();
+}
+
+Result<int64_t> Receiver::Write(uint32_t id, std::string_view data) {
+  incoming* rec = nullptr;
+  {
+    std::lock_guard lock(mu);
+    if (in) {
+      if (auto it = in->find(id); it != in->end()) rec = it->second.get();
+    }
+  }
+  if (rec == nullptr) return Fail("unbekannte Übertragung");
+  if (data.size() > static_cast<uint64_t>(rec->size - rec->received)) {
+    Cancel(id);
+    return Fail("mehr Daten als angekündigt");
+  }
+  if (auto written = fs::WriteAll(rec->f.get(), data, rec->part); !written) {
+    Cancel(id);
+    return Fail(std::move(written.error()));
+  }
+  rec->received += static_cast<int64_t>(data.size());
+  return rec->received;
+}
+
+Result<EndResult> Receiver::End(uint32_t id) {
+  std::unique_ptr<incoming> rec = take(id);
+  if (!rec) return Fail("unbekannte Übertragung");
+  if (auto closed = rec->f.Close(rec->part); !closed) {
+    RemovePart(rec->part);
+    return Fail(std::move(closed.error()));
+  }
+  if (rec->received != rec->size) {
+    RemovePart(rec->part);
+    return Fail("Übertragung unvollständig");
+  }
+  std::string final;
+  Status committed = run([&]() -> Status {
+    std::lock_guard commit(CommitLock());
+    for (int race = 0;; ++race) {
+      std::optional<std::string> target = UniquePath(rec->dir, rec->name);
+      if (!target) return Fail("Kein freier Dateiname für " + rec->name);
+      auto moved = RenameNoReplace(rec->part, *target);
+      if (moved) {
+        final = std::move(*target);
+        return Ok();
+      }
+      // EEXIST: another process took the name after it was chosen; choose again.
+      if (moved.error() != EEXIST || race == kCommitRaces) {
+        return Fail(Error::System("rename", rec->part + " " + *target, moved.error()));
+      }
+    }
+  });
+  if (!committed) {
+    RemovePart(rec->part);
+    return Fail(std::move(committed.error()));
+  }
+  return EndResult{std::move(final), rec->clip};
+}
+
+void Receiver::Cancel(uint32_t id) {
+  std::unique_ptr<incoming> rec = take(id);
+  if (!rec) return;
+  (void)rec->f.Close(rec->part);
+  RemovePart(rec->part);
+}
+
+void Receiver::CancelAll() {
+  std::vector<uint32_t> ids;
+  {
+    std::lock_guard lock(mu);
+    if (in) {
+      ids.reserve(in->size());
+      for (const auto& [id, rec] : *in) ids.push_back(id);
+    }
+  }
+  for (uint32_t id : ids) Cancel(id);
+}
+
+}  // namespace tv::files
