@@ -58,11 +58,10 @@ Status WriteAll(int fd, std::string_view data, std::string_view path) {
   return Ok();
 }
 
-Result<std::string> ReadAt(int fd, int64_t offset, size_t length, std::string_view path) {
-  std::string out(length, '\0');
+Result<size_t> ReadAtInto(int fd, int64_t offset, char* buffer, size_t length, std::string_view path) {
   size_t got = 0;
   while (got < length) {
-    ssize_t n = ::pread(fd, out.data() + got, length - got, static_cast<off_t>(offset) + static_cast<off_t>(got));
+    ssize_t n = ::pread(fd, buffer + got, length - got, static_cast<off_t>(offset) + static_cast<off_t>(got));
     if (n < 0) {
       if (errno == EINTR) continue;
       return Fail(Error::System("read", path, errno));
@@ -70,7 +69,14 @@ Result<std::string> ReadAt(int fd, int64_t offset, size_t length, std::string_vi
     if (n == 0) break;
     got += static_cast<size_t>(n);
   }
-  out.resize(got);
+  return got;
+}
+
+Result<std::string> ReadAt(int fd, int64_t offset, size_t length, std::string_view path) {
+  std::string out(length, '\0');
+  auto got = ReadAtInto(fd, offset, out.data(), length, path);
+  if (!got) return Fail(std::move(got.error()));
+  out.resize(*got);
   return out;
 }
 

@@ -43,6 +43,8 @@ Status WriteAll(int fd, std::string_view data, std::string_view path);
 // Reads up to length bytes at offset without moving the file position; stops early only at the
 // end of the file.
 Result<std::string> ReadAt(int fd, int64_t offset, size_t length, std::string_view path);
+// The same into a buffer of at least length bytes the caller keeps; gives the bytes read.
+Result<size_t> ReadAtInto(int fd, int64_t offset, char* buffer, size_t length, std::string_view path);
 
 // mkdir -p with the given mode for every folder it creates; an existing folder is fine.
 Status MakeDirAll(const std::string& path, mode_t mode);

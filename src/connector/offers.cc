@@ -88,9 +88,11 @@ Status Host::read(const Request& request, Response& response) {
   }
   // No file reaches past the largest offset; asking for less keeps the end from overflowing.
   const int64_t length = std::min(request.Length, std::numeric_limits<int64_t>::max() - request.Offset);
-  auto bytes = fs::ReadAt(file->second.get(), request.Offset, static_cast<size_t>(length), localPaths[request.ID]);
-  if (!bytes) return Fail(std::move(bytes.error()));
-  base64::EncodeTo(*bytes, response.Data);
+  readBuffer.resize(kMaxBlock);
+  auto got = fs::ReadAtInto(file->second.get(), request.Offset, readBuffer.data(), static_cast<size_t>(length),
+                            localPaths[request.ID]);
+  if (!got) return Fail(std::move(got.error()));
+  base64::EncodeTo(std::string_view(readBuffer.data(), *got), response.Data);
   return Ok();
 }
 

@@ -87,7 +87,10 @@ Result<std::string> Host::beginRecording(uint32_t id, const std::string& name) {
 
   for (int attempt = 1; attempt <= kRecordingNameAttempts; ++attempt) {
     std::string fileName(stem);
-    if (attempt > 1) fileName += "-" + std::to_string(attempt);
+    if (attempt > 1) {
+      fileName += '-';
+      fileName += std::to_string(attempt);
+    }
     fileName += ext;
     const std::string candidate = path::Join({RecordRoot, fileName});
     fs::UniqueFd file;
