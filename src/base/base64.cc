@@ -65,8 +65,24 @@ void ResizeAndFill(std::string& s, size_t n, Fill fill) {
 #endif
 }
 
+inline uint64_t LoadBigEndian64(const unsigned char* src) {
+  uint64_t v;
+  std::memcpy(&v, src, 8);
+  if constexpr (std::endian::native == std::endian::little) v = std::byteswap(v);
+  return v;
+}
+
 void EncodeInto(const unsigned char* src, size_t n, char* dst) {
   size_t i = 0;
+  // Six bytes per step from one 8-byte load (the two bytes past them are read, not used), eight
+  // characters out through four pair look-ups.
+  for (; i + 8 <= n; i += 6, dst += 8) {
+    const uint64_t v = LoadBigEndian64(src + i);
+    StorePair(dst, kPairs[(v >> 52) & 0xfff]);
+    StorePair(dst + 2, kPairs[(v >> 40) & 0xfff]);
+    StorePair(dst + 4, kPairs[(v >> 28) & 0xfff]);
+    StorePair(dst + 6, kPairs[(v >> 16) & 0xfff]);
+  }
   for (; i + 3 <= n; i += 3, dst += 4) {
     const uint32_t v = uint32_t{src[i]} << 16 | uint32_t{src[i + 1]} << 8 | src[i + 2];
     StorePair(dst, kPairs[v >> 12]);
@@ -171,8 +187,19 @@ Result<std::string> Decode(std::string_view text) {
   // Room for every quantum plus the slack the 8-byte stores of the fast loop write past the end.
   ResizeAndFill(out, len / 4 * 3 + 8, [&](char* dst) {
     size_t si = 0, n = 0;
-    // Eight alphabet characters give six bytes, stored as one 8-byte word; the two bytes past
-    // them are overwritten by what follows or cut off at the end.
+    // Each eight alphabet characters give six bytes, stored as one 8-byte word; the two bytes
+    // past them are overwritten by what follows or cut off at the end.
+    while (len - si >= 16) {
+      const uint32_t a = Quantum(src + si);
+      const uint32_t b = Quantum(src + si + 4);
+      const uint32_t c = Quantum(src + si + 8);
+      const uint32_t d = Quantum(src + si + 12);
+      if ((a | b | c | d) & kBad) break;
+      StoreBigEndian64(dst + n, uint64_t{a} << 40 | uint64_t{b} << 16);
+      StoreBigEndian64(dst + n + 6, uint64_t{c} << 40 | uint64_t{d} << 16);
+      si += 16;
+      n += 12;
+    }
     while (len - si >= 8) {
       const uint32_t a = Quantum(src + si);
       const uint32_t b = Quantum(src + si + 4);

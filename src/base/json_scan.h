@@ -42,6 +42,10 @@ constexpr bool WriterStops(unsigned char c) {
 template <bool (*StopsWord)(uint64_t), bool (*StopsByte)(unsigned char)>
 inline size_t PlainPrefix(const char* p, size_t n) {
   size_t i = 0;
+  while (n - i >= 32 && !(StopsWord(Load(p + i)) | StopsWord(Load(p + i + 8)) | StopsWord(Load(p + i + 16)) |
+                          StopsWord(Load(p + i + 24)))) {
+    i += 32;
+  }
   while (n - i >= 8 && !StopsWord(Load(p + i))) i += 8;
   while (i < n && !StopsByte(static_cast<unsigned char>(p[i]))) ++i;
   return i;
