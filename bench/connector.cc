@@ -146,6 +146,36 @@ void BM_PlainWrite(benchmark::State& state) {
 }
 BENCHMARK(BM_PlainWrite)->UseRealTime();
 
+// What a block costs at the least: its base64 decoded, then written with write(2). The gap between
+// this and BM_ChunkThroughHandle is the host's own share.
+void BM_DecodeAndPlainWrite(benchmark::State& state) {
+  Scratch scratch;
+  const std::string file = tv::path::Join({scratch.path, "plain.bin"});
+  const std::string text = tv::base64::Encode(RandomBytes(kBlock));
+  auto open = [&] { return tv::fs::Open(file, O_WRONLY | O_CREAT | O_TRUNC, 0600); };
+  auto fd = open();
+  if (!fd) state.SkipWithError("open failed");
+  int64_t written = 0;
+  for (auto _ : state) {
+    if (written == kRotateBytes) {
+      state.PauseTiming();
+      fd->Close(file);
+      ::unlink(file.c_str());
+      fd = open();
+      written = 0;
+      state.ResumeTiming();
+    }
+    auto block = tv::base64::Decode(text);
+    if (!block || !tv::fs::WriteAll(fd->get(), *block, file)) {
+      state.SkipWithError("decode or write failed");
+      break;
+    }
+    written += kBlock;
+  }
+  state.SetBytesProcessed(state.iterations() * kBlock);
+}
+BENCHMARK(BM_DecodeAndPlainWrite)->UseRealTime();
+
 // From the page's message text to the written block: decode, then Handle.
 void BM_ChunkFromMessageText(benchmark::State& state) {
   Bench bench;
@@ -181,9 +211,7 @@ void BM_ChunkFromMessageText(benchmark::State& state) {
       break;
     }
     offset += kBlock;
-    state.PauseTiming();
-    setOffset(offset);
-    state.ResumeTiming();
+    setOffset(offset);  // twelve bytes patched in place
   }
   state.SetBytesProcessed(state.iterations() * kBlock);
 }
