@@ -18,7 +18,4 @@ void AppendJsonNumber(std::string& out, uint64_t value);
 void AppendJsonNumber(std::string& out, int64_t value);
 inline void AppendJsonNumber(std::string& out, uint32_t value) { AppendJsonNumber(out, uint64_t{value}); }
 
-// Upper bound of the bytes AppendJsonString adds for text, for reserving.
-constexpr size_t JsonStringBound(size_t text_size) { return text_size * 6 + 2; }
-
 }  // namespace tv::json
