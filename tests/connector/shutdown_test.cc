@@ -85,6 +85,9 @@ TEST_F(ShutdownTest, FailedRemovalIsReportedOnStandardError) {
   ::testing::internal::CaptureStderr();
   host.Close();
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Connector-Cache entfernen: lstat " + dir + ": Not a directory\n");
+  // Put the folder back, so that the fixture's own close finds it.
+  ASSERT_EQ(::unlink(root.c_str()), 0);
+  ASSERT_EQ(::rename((tmp / "moved").c_str(), root.c_str()), 0);
 }
 
 }  // namespace
