@@ -280,12 +280,13 @@ TEST_F(ReceiverTest, NoFreeNameEndsWithAnErrorAndNoPartFile) {
   // A folder so deep that its part files still fit in a path but a long final name never does:
   // every lookup fails with ENAMETOOLONG, so no candidate is ever free.
   const std::string name(150, 'n');
+  const size_t target = PATH_MAX - 100;
   std::string deep = dir.path();
-  while (deep.size() + 1 + 200 < PATH_MAX - 100) {
+  while (target - deep.size() > 201) {
     deep += "/" + std::string(200, 'd');
     ASSERT_EQ(::mkdir(deep.c_str(), 0700), 0) << deep.size();
   }
-  deep += "/" + std::string(PATH_MAX - 100 - deep.size() - 1, 'e');
+  deep += "/" + std::string(target - deep.size() - 1, 'e');
   ASSERT_EQ(::mkdir(deep.c_str(), 0700), 0);
   receiver.Dir = [&]() -> Result<std::string> { return deep; };
 
