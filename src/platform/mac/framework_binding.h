@@ -58,8 +58,7 @@ struct BoundFunctions {
 };
 
 inline constexpr const char* kCoreGraphicsPath = "/System/Library/Frameworks/CoreGraphics.framework/CoreGraphics";
-inline constexpr const char* kCoreFoundationPath =
-    "/System/Library/Frameworks/CoreFoundation.framework/CoreFoundation";
+inline constexpr const char* kCoreFoundationPath = "/System/Library/Frameworks/CoreFoundation.framework/CoreFoundation";
 inline constexpr const char* kApplicationServicesPath =
     "/System/Library/Frameworks/ApplicationServices.framework/ApplicationServices";
 inline constexpr const char* kAppKitPath = "/System/Library/Frameworks/AppKit.framework/AppKit";

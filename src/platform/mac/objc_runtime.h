@@ -26,8 +26,13 @@ using NSInteger = long;
 using NSUInteger = unsigned long;
 
 inline constexpr id nil = nullptr;
+// Other declarations of the runtime define these as macros of the same values.
+#ifndef YES
 inline constexpr BOOL YES = 1;
+#endif
+#ifndef NO
 inline constexpr BOOL NO = 0;
+#endif
 
 struct NSPoint {
   double X;

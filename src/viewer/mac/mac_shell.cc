@@ -15,7 +15,7 @@ using namespace platform::mac;
 namespace {
 
 constexpr NSRect kViewerFrame{{0.0, 0.0}, {1280.0, 800.0}};
-constexpr NSUInteger kWindowStyle = 15;        // titled, closable, miniaturizable, resizable
+constexpr NSUInteger kWindowStyle = 15;  // titled, closable, miniaturizable, resizable
 constexpr NSUInteger kBackingBuffered = 2;
 constexpr NSUInteger kWidthAndHeightSizable = 18;
 constexpr NSInteger kAtDocumentStart = 0;
@@ -28,7 +28,9 @@ id sharedApplication() { return send<id>(classNamed("NSApplication"), sel("share
 
 }  // namespace
 
-std::string viewerPageAddress(const std::string& token) { return std::string(TV_PORTAL_ORIGIN) + "/viewer/local?t=" + token; }
+std::string viewerPageAddress(const std::string& token) {
+  return std::string(TV_PORTAL_ORIGIN) + "/viewer/local?t=" + token;
+}
 
 MacShell::MacShell(FrameworkBinding& frameworks, std::string token)
     : app(*this, std::move(token)), frameworks_(frameworks) {}
@@ -66,16 +68,16 @@ Status MacShell::OpenViewer(const std::string& token) {
   // Nothing made here is ever released: window and web view live until the process ends.
   id configuration = make("WKWebViewConfiguration");
   id contentController = send<id>(configuration, sel("userContentController"));
-  id script = send<id>(send<id>(classNamed("WKUserScript"), coreSelectors().alloc),
-                       sel("initWithSource:injectionTime:forMainFrameOnly:"),
-                       nsString(bridgeScript(bridgeScriptTemplate, TV_PORTAL_ORIGIN, TV_VERSION)), kAtDocumentStart,
-                       YES);
+  id script =
+      send<id>(send<id>(classNamed("WKUserScript"), coreSelectors().alloc),
+               sel("initWithSource:injectionTime:forMainFrameOnly:"),
+               nsString(bridgeScript(bridgeScriptTemplate, TV_PORTAL_ORIGIN, TV_VERSION)), kAtDocumentStart, YES);
   send<void>(contentController, sel("addUserScript:"), script);
   send<void>(contentController, sel("addScriptMessageHandler:name:"), controller, nsString("tarvelinde"));
 
-  window = send<id>(send<id>(classNamed("NSWindow"), coreSelectors().alloc),
-                    sel("initWithContentRect:styleMask:backing:defer:"), kViewerFrame, kWindowStyle, kBackingBuffered,
-                    NO);
+  window =
+      send<id>(send<id>(classNamed("NSWindow"), coreSelectors().alloc),
+               sel("initWithContentRect:styleMask:backing:defer:"), kViewerFrame, kWindowStyle, kBackingBuffered, NO);
   send<void>(window, sel("setTitle:"), nsString("Tarvelinde Viewer"));
   send<void>(window, sel("setReleasedWhenClosed:"), NO);
 

@@ -17,7 +17,7 @@ struct PolicyBlock {
   void* isa;
   int32_t flags;
   int32_t reserved;
-  void (*invoke)(PolicyBlock* block, NSInteger policy);
+  void (*invoke)(void* block, NSInteger policy);
 };
 
 }  // namespace

@@ -9,8 +9,8 @@
 #include "viewer/launch.h"
 #include "viewer/mac/controller.h"
 #include "viewer/mac/entry.h"
-#include "viewer/mac/main_menu.h"
 #include "viewer/mac/mac_shell.h"
+#include "viewer/mac/main_menu.h"
 
 namespace tv::viewer::mac {
 

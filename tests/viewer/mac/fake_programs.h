@@ -1,0 +1,28 @@
+#pragma once
+// Stand-ins for the system commands the shell starts (open, osascript): each records its
+// arguments in a file of a temporary folder that is put first on PATH for the lifetime of the
+// object.
+
+#include <string>
+#include <vector>
+
+namespace tv::viewer::mac::testing {
+
+class FakePrograms {
+ public:
+  explicit FakePrograms(const std::vector<std::string>& names);
+  ~FakePrograms();
+  FakePrograms(const FakePrograms&) = delete;
+  FakePrograms& operator=(const FakePrograms&) = delete;
+
+  // The argument lists of the calls of one program so far, in order.
+  std::vector<std::vector<std::string>> calls(const std::string& name) const;
+  // Waits (up to ten seconds) until the program has been called that many times.
+  bool waitForCalls(const std::string& name, size_t count) const;
+
+ private:
+  std::string folder_;
+  std::string savedPath_;
+};
+
+}  // namespace tv::viewer::mac::testing
