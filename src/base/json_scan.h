@@ -23,23 +23,24 @@ inline uint64_t Load(const char* p) {
 }
 
 // Bytes a JSON string reads unchanged: not '"', '\\', below 0x20 or above 0x7f.
-inline bool ReaderStops(uint64_t x) {
-  return (AnyEqual(x, '"') | AnyEqual(x, '\\') | AnyBelow(x, 0x20) | (x & kHigh)) != 0;
+// The word forms give a non-zero mask when some byte of x stops the run.
+inline uint64_t ReaderStops(uint64_t x) {
+  return AnyEqual(x, '"') | AnyEqual(x, '\\') | AnyBelow(x, 0x20) | (x & kHigh);
 }
 constexpr bool ReaderStops(unsigned char c) { return c == '"' || c == '\\' || c < 0x20 || c >= 0x80; }
 
 // The writer also escapes '<', '>' and '&'. '<' and '>' differ only in bit 1, '"' and '&' only in
 // bit 2, so two comparisons cover four bytes.
-inline bool WriterStops(uint64_t x) {
-  return (AnyEqual(x | kOnes * 0x02, '>') | AnyEqual(x | kOnes * 0x04, '&') | AnyEqual(x, '\\') |
-          AnyBelow(x, 0x20) | (x & kHigh)) != 0;
+inline uint64_t WriterStops(uint64_t x) {
+  return AnyEqual(x | kOnes * 0x02, '>') | AnyEqual(x | kOnes * 0x04, '&') | AnyEqual(x, '\\') |
+         AnyBelow(x, 0x20) | (x & kHigh);
 }
 constexpr bool WriterStops(unsigned char c) {
   return c == '"' || c == '\\' || c == '<' || c == '>' || c == '&' || c < 0x20 || c >= 0x80;
 }
 
 // Length of the longest prefix of [p, p + n) without a stop byte.
-template <bool (*StopsWord)(uint64_t), bool (*StopsByte)(unsigned char)>
+template <uint64_t (*StopsWord)(uint64_t), bool (*StopsByte)(unsigned char)>
 inline size_t PlainPrefix(const char* p, size_t n) {
   size_t i = 0;
   while (n - i >= 32 && !(StopsWord(Load(p + i)) | StopsWord(Load(p + i + 8)) | StopsWord(Load(p + i + 16)) |
