@@ -1,0 +1,98 @@
+// The stand-in general pasteboard: text and URL items, the file-URLs-only reading option, and a
+// hold that blocks readers on any thread until it is released.
+
+#include <atomic>
+#include <thread>
+
+#include "foundation/foundation.h"
+#include "foundation/scenario.h"
+#include "runtime/simmac.h"
+#include "runtime/trace.h"
+#include "runtime_tests/frameworks.h"
+
+namespace {
+
+using simmac::Send;
+
+class Pasteboard : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    simmac::testing::LoadFrameworks();
+    pool_ = objc_autoreleasePoolPush();
+    board_ = Send<id>(objc_getClass("NSPasteboard"), "generalPasteboard");
+    Send<NSInteger>(board_, "clearContents");
+  }
+  void TearDown() override {
+    Send<NSInteger>(board_, "clearContents");
+    objc_autoreleasePoolPop(pool_);
+  }
+
+  static id str(const char* text) { return simmac::NewString(text); }
+  id readURLs(bool fileURLsOnly) {
+    id options = Send<id>(objc_getClass("NSDictionary"), "dictionaryWithObject:forKey:",
+                          Send<id>(objc_getClass("NSNumber"), "numberWithBool:", BOOL{fileURLsOnly}),
+                          str("NSPasteboardURLReadingFileURLsOnlyKey"));
+    id classes = Send<id>(objc_getClass("NSArray"), "arrayWithObject:", objc_getClass("NSURL"));
+    return Send<id>(board_, "readObjectsForClasses:options:", classes, options);
+  }
+  std::vector<std::string> paths(id urls) {
+    std::vector<std::string> out;
+    for (NSUInteger i = 0; i < Send<NSUInteger>(urls, "count"); ++i) {
+      out.push_back(simmac::TextOf(Send<id>(Send<id>(urls, "objectAtIndex:", i), "absoluteString")));
+    }
+    return out;
+  }
+  void write(const std::vector<id>& objects) {
+    id array = Send<id>(objc_getClass("NSMutableArray"), "array");
+    for (id obj : objects) Send<void>(array, "addObject:", obj);
+    ASSERT_TRUE(Send<BOOL>(board_, "writeObjects:", array));
+  }
+
+  id board_ = nullptr;
+
+ private:
+  void* pool_ = nullptr;
+};
+
+TEST_F(Pasteboard, TextAndFileURLsWithTheReadingOption) {
+  id fileURL = Send<id>(objc_getClass("NSURL"), "fileURLWithPath:", str("/tmp/a.txt"));
+  id webURL = Send<id>(objc_getClass("NSURL"), "URLWithString:", str("https://example.com/"));
+  write({fileURL, webURL, str("some text")});
+  EXPECT_EQ(simmac::TextOf(Send<id>(board_, "stringForType:", str("public.utf8-plain-text"))), "some text");
+  EXPECT_EQ(Send<id>(board_, "stringForType:", str("public.html")), nullptr);
+  EXPECT_EQ(paths(readURLs(true)), (std::vector<std::string>{"file:///tmp/a.txt"}));
+  EXPECT_EQ(paths(readURLs(false)), (std::vector<std::string>{"file:///tmp/a.txt", "https://example.com/"}));
+
+  Send<NSInteger>(board_, "clearContents");
+  EXPECT_EQ(Send<id>(board_, "stringForType:", str("public.utf8-plain-text")), nullptr);
+  EXPECT_EQ(Send<NSUInteger>(readURLs(true), "count"), 0u);
+}
+
+TEST_F(Pasteboard, ObjectsThatCannotBeWrittenMakeTheWriteFail) {
+  id array = Send<id>(objc_getClass("NSArray"), "arrayWithObject:", Send<id>(objc_getClass("NSNumber"), "numberWithBool:", BOOL{1}));
+  EXPECT_FALSE(Send<BOOL>(board_, "writeObjects:", array));
+}
+
+TEST_F(Pasteboard, HoldBlocksReadersUntilReleased) {
+  simmac::testing::LoadFrameworks();
+  write({str("held text")});
+  // The scenario's hold and release, as a script gives them.
+  simmac::RunScenarioAction("pasteboard-hold", "");
+  const uint64_t blockedBefore = simmac::TraceCount("pasteboard.blockedReader");
+  std::atomic<bool> read{false};
+  std::string text;
+  std::thread reader([&] {
+    void* pool = objc_autoreleasePoolPush();
+    text = simmac::TextOf(Send<id>(board_, "stringForType:", simmac::NewString("public.utf8-plain-text")));
+    read = true;
+    objc_autoreleasePoolPop(pool);
+  });
+  while (simmac::TraceCount("pasteboard.blockedReader") == blockedBefore) std::this_thread::yield();
+  EXPECT_FALSE(read.load());
+  simmac::RunScenarioAction("pasteboard-release", "");
+  reader.join();
+  EXPECT_TRUE(read.load());
+  EXPECT_EQ(text, "held text");
+}
+
+}  // namespace

@@ -1,0 +1,233 @@
+// What the page and WebKit do to the application: script messages from a frame of some origin,
+// navigation decisions through the published block layout, and new-window requests.
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "foundation/foundation.h"
+#include "foundation/scenario.h"
+#include "runtime/trace.h"
+#include "webkit/webkit.h"
+
+namespace simmac {
+
+namespace {
+
+// The handler name the page's bridge script posts to.
+constexpr const char* kPageHandlerName = "tarvelinde";
+
+constexpr NSInteger kPolicyAllow = 1;
+
+struct BlockDescriptor {
+  unsigned long reserved;
+  unsigned long size;
+  const char* signature;
+};
+
+// A block literal as the block ABI lays it out, followed by what this block captures.
+struct DecisionBlock {
+  void* isa;
+  int32_t flags;
+  int32_t reserved;
+  void (*invoke)(DecisionBlock*, NSInteger);
+  const BlockDescriptor* descriptor;
+  // captured
+  std::string url;
+  std::string target;
+  Strong webView;
+  int calls = 0;
+};
+
+void* blockClass[8];  // stands in for the block runtime's class object
+constexpr int32_t kBlockHasSignature = 1 << 30;
+const BlockDescriptor decisionDescriptor{0, sizeof(DecisionBlock), "v16@?0q8"};
+
+// Blocks stay alive for the whole run: WebKit keeps them until they are called.
+std::vector<std::unique_ptr<DecisionBlock>>& decisionBlocks() {
+  static auto* blocks = new std::vector<std::unique_ptr<DecisionBlock>>;
+  return *blocks;
+}
+
+void decide(DecisionBlock* block, NSInteger policy) {
+  RequireMainThread("WKNavigationDelegate decision handler");
+  ++block->calls;
+  Trace("navigation.decision", JsonObject()
+                                   .String("url", block->url)
+                                   .String("target", block->target)
+                                   .Int("policy", policy)
+                                   .Int("call", block->calls)
+                                   .str());
+  if (block->calls > 1) {
+    Crash("*** Completion handler passed to -[TarvelindeViewerController webView:decidePolicyForNavigationAction:decisionHandler:] was called more than once");
+  }
+  if (policy == kPolicyAllow && block->target == "main") {
+    if (auto* view = As<WebViewPayload>(block->webView.get())) view->url = block->url;
+    Trace("webview.commit", JsonObject().String("url", block->url).str());
+  }
+}
+
+id newOrigin(const std::string& originText) {
+  id origin = Alloc(RequireClass("WKSecurityOrigin"));
+  URLParts parts = ParseURL(originText);
+  auto* o = As<SecurityOriginPayload>(origin);
+  o->protocol = parts.scheme;
+  o->host = parts.host;
+  o->port = parts.port;
+  return Autorelease(origin);
+}
+
+id newFrame(bool mainFrame, const std::string& originText, id webView) {
+  id frame = Alloc(RequireClass("WKFrameInfo"));
+  auto* f = As<FrameInfoPayload>(frame);
+  f->mainFrame = mainFrame;
+  f->securityOrigin = Strong(newOrigin(originText));
+  f->webView = webView;
+  return Autorelease(frame);
+}
+
+std::string originOf(const std::string& url) {
+  URLParts parts = ParseURL(url);
+  if (!parts.valid || parts.host.empty()) return url;
+  std::string origin = parts.scheme + "://" + parts.host;
+  if (parts.port != 0) origin += ":" + std::to_string(parts.port);
+  return origin;
+}
+
+bool parseFrame(const std::string& word, const char* action, bool allowNone) {
+  if (word == "main" || word == "sub" || (allowNone && word == "none")) return true;
+  ScenarioFailure(std::string(action) + ": frame must be main, sub" + (allowNone ? " or none" : "") + ", not \"" + word + "\"");
+}
+
+id pageWebView(const char* event) {
+  id webView = CurrentWebView();
+  if (webView == nullptr) Trace("page.dropped", JsonObject().String("event", event).String("reason", "no web view").str());
+  return webView;
+}
+
+void postScriptMessage(std::string_view arguments, bool nullBody) {
+  const char* event = nullBody ? "script-message-null" : "script-message";
+  std::string frame = TakeWord(arguments);
+  parseFrame(frame, event, false);
+  std::string origin = TakeWord(arguments);
+  if (origin.empty()) ScenarioFailure(std::string(event) + ": missing origin");
+  std::string body(arguments);
+  id webView = pageWebView(event);
+  if (webView == nullptr) return;
+  auto* configuration = As<ConfigurationPayload>(As<WebViewPayload>(webView)->configuration.get());
+  id controller = configuration != nullptr ? configuration->userContentController.get() : nullptr;
+  id handler = nullptr;
+  if (auto* content = As<UserContentPayload>(controller)) {
+    for (const auto& [name, h] : content->handlers) {
+      if (name == kPageHandlerName) handler = h.get();
+    }
+  }
+  JsonObject json;
+  json.String("frame", frame).String("origin", origin);
+  if (nullBody) {
+    json.Null("body");
+  } else {
+    json.String("body", body);
+  }
+  if (handler == nullptr) {
+    // window.webkit.messageHandlers.tarvelinde does not exist: the page's post throws.
+    Trace("page.dropped", json.String("reason", "no script message handler").str());
+    return;
+  }
+  id message = Alloc(RequireClass("WKScriptMessage"));
+  auto* m = As<ScriptMessagePayload>(message);
+  m->body = nullBody ? Strong() : Strong(NewString(body));
+  m->frameInfo = Strong(newFrame(frame == "main", origin, webView));
+  m->name = kPageHandlerName;
+  m->webView = webView;
+  Autorelease(message);
+  Trace("page.postMessage", json.str());
+  Send<void>(handler, "userContentController:didReceiveScriptMessage:", controller, message);
+  Trace("page.postMessage.done");
+}
+
+id newNavigationAction(id webView, const std::string& target, const std::string& url) {
+  id action = Alloc(RequireClass("WKNavigationAction"));
+  auto* a = As<NavigationActionPayload>(action);
+  std::string current = As<WebViewPayload>(webView)->url;
+  if (target != "none") a->targetFrame = Strong(newFrame(target == "main", originOf(current.empty() ? url : current), webView));
+  if (!current.empty()) a->sourceFrame = Strong(newFrame(true, originOf(current), webView));
+  id nsurl = NewURL(url);
+  a->request = Strong(NewRequest(nsurl));
+  return Autorelease(action);
+}
+
+void navigateAction(std::string_view arguments, bool nullBlock) {
+  const char* event = nullBlock ? "navigate-null-block" : "navigate";
+  std::string target = TakeWord(arguments);
+  parseFrame(target, event, true);
+  std::string url = TakeWord(arguments);
+  id webView = pageWebView(event);
+  if (webView == nullptr) return;
+  DecideNavigation(webView, target, url, "page", nullBlock);
+}
+
+void newWindowAction(std::string_view arguments) {
+  std::string url = TakeWord(arguments);
+  id webView = pageWebView("new-window");
+  if (webView == nullptr) return;
+  auto* view = As<WebViewPayload>(webView);
+  id delegate = view->uiDelegate;
+  const char* selector = "webView:createWebViewWithConfiguration:forNavigationAction:windowFeatures:";
+  if (!RespondsTo(delegate, selector)) {
+    Trace("uidelegate.createWebView", JsonObject().String("url", url).Bool("implemented", false).str());
+    return;
+  }
+  id action = newNavigationAction(webView, "none", url);
+  id features = Autorelease(Alloc(RequireClass("WKWindowFeatures")));
+  Trace("uidelegate.createWebView.call", JsonObject().String("url", url).str());
+  id result = Send<id>(delegate, selector, webView, view->configuration.get(), action, features);
+  Trace("uidelegate.createWebView", JsonObject().String("url", url).Bool("implemented", true).Raw("result", ObjectJson(result)).str());
+}
+
+}  // namespace
+
+void DecideNavigation(id webView, const std::string& target, const std::string& url, const char* source, bool nullBlock) {
+  auto* view = As<WebViewPayload>(webView);
+  id delegate = view->navigationDelegate;
+  const char* selector = "webView:decidePolicyForNavigationAction:decisionHandler:";
+  Trace("navigation.action", JsonObject().String("url", url).String("target", target).String("source", source).str());
+  if (!RespondsTo(delegate, selector)) {
+    // Without a delegate that decides, WebKit allows.
+    Trace("navigation.noDelegate", JsonObject().String("url", url).str());
+    if (target == "main") view->url = url;
+    return;
+  }
+  id action = newNavigationAction(webView, target, url);
+  DecisionBlock* block = nullptr;
+  if (!nullBlock) {
+    auto owned = std::make_unique<DecisionBlock>();
+    block = owned.get();
+    block->isa = blockClass;
+    block->flags = kBlockHasSignature;
+    block->reserved = 0;
+    block->invoke = decide;
+    block->descriptor = &decisionDescriptor;
+    block->url = url;
+    block->target = target;
+    block->webView = Strong(webView);
+    decisionBlocks().push_back(std::move(owned));
+  }
+  SendSel<void>(delegate, sel_registerName(selector), webView, action, static_cast<void*>(block));
+  Trace("navigation.returned", JsonObject()
+                                   .String("url", url)
+                                   .Bool("nullBlock", nullBlock)
+                                   .Int("calls", block != nullptr ? block->calls : 0)
+                                   .str());
+  if (block != nullptr && block->calls == 0) Trace("navigation.undecided", JsonObject().String("url", url).str());
+}
+
+void DefinePageEvents() {
+  RegisterScenarioAction("script-message", [](std::string_view a) { postScriptMessage(a, false); });
+  RegisterScenarioAction("script-message-null", [](std::string_view a) { postScriptMessage(a, true); });
+  RegisterScenarioAction("navigate", [](std::string_view a) { navigateAction(a, false); });
+  RegisterScenarioAction("navigate-null-block", [](std::string_view a) { navigateAction(a, true); });
+  RegisterScenarioAction("new-window", newWindowAction);
+}
+
+}  // namespace simmac

@@ -1,0 +1,66 @@
+#pragma once
+// WebKit's stand-in state, shared by its classes and the page events of the scenario.
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "appkit/appkit.h"
+#include "runtime/simmac.h"
+
+namespace simmac {
+
+struct ConfigurationPayload : Payload {
+  Strong userContentController;
+};
+struct UserContentPayload : Payload {
+  std::vector<Strong> userScripts;
+  std::vector<std::pair<std::string, Strong>> handlers;  // retained, as WebKit does
+};
+struct UserScriptPayload : Payload {
+  std::string source;
+  NSInteger injectionTime = 0;
+  bool mainFrameOnly = false;
+};
+struct WebViewPayload : ViewPayload {
+  Strong configuration;
+  id navigationDelegate = nullptr;  // weak
+  id uiDelegate = nullptr;          // weak
+  std::string url;                  // the committed main-frame address
+};
+struct SecurityOriginPayload : Payload {
+  std::string protocol;
+  std::string host;
+  NSInteger port = 0;
+};
+struct FrameInfoPayload : Payload {
+  bool mainFrame = false;
+  Strong securityOrigin;
+  Strong request;
+  id webView = nullptr;
+};
+struct ScriptMessagePayload : Payload {
+  Strong body;
+  Strong frameInfo;
+  std::string name;
+  id webView = nullptr;
+};
+struct NavigationActionPayload : Payload {
+  Strong targetFrame;
+  Strong sourceFrame;
+  Strong request;
+  NSInteger navigationType = -1;  // WKNavigationTypeOther
+};
+
+// The web view the page events go to: the latest one made; nil before any.
+id CurrentWebView();
+void WebViewCreated(id webView);
+
+// Asks the navigation delegate about a navigation of the current page, as WebKit does before it
+// loads anything; target is "main", "sub" or "none" (a new window).
+void DecideNavigation(id webView, const std::string& target, const std::string& url, const char* source, bool nullBlock);
+
+void DefineWebKitClasses();
+void DefinePageEvents();
+
+}  // namespace simmac
