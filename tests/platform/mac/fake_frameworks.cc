@@ -1,5 +1,6 @@
 #include "fake_frameworks.h"
 
+#include "foundation/foundation.h"
 #include "platform/mac/framework_binding.h"
 
 namespace tv::platform::mac::testing {
@@ -24,7 +25,13 @@ Boolean trusted() {
 }
 Boolean trustedWithOptions(void* options) {
   FakeFrameworks::calls().push_back("AXIsProcessTrustedWithOptions");
-  FakeFrameworks::lastTrustOptions() = options;
+  auto& entries = FakeFrameworks::lastTrustOptions();
+  entries.clear();
+  if (auto* dictionary = simmac::As<simmac::DictionaryPayload>(static_cast<id>(options))) {
+    for (const auto& [key, value] : dictionary->entries) {
+      entries.push_back(simmac::TextOf(key.get()) + "=" + (simmac::BoolValue(value.get()) ? "true" : "false"));
+    }
+  }
   return current->trustedAnswer ? 1 : 0;
 }
 
@@ -35,7 +42,7 @@ const std::vector<std::string> kPaths{kCoreGraphicsPath, kCoreFoundationPath, kA
 FakeFrameworks::FakeFrameworks() {
   current = this;
   calls().clear();
-  lastTrustOptions() = nullptr;
+  lastTrustOptions().clear();
 }
 
 FakeFrameworks::~FakeFrameworks() { current = nullptr; }
@@ -45,9 +52,9 @@ std::vector<std::string>& FakeFrameworks::calls() {
   return recorded;
 }
 
-void*& FakeFrameworks::lastTrustOptions() {
-  static void* options = nullptr;
-  return options;
+std::vector<std::string>& FakeFrameworks::lastTrustOptions() {
+  static std::vector<std::string> entries;
+  return entries;
 }
 
 Result<void*> FakeFrameworks::Load(const std::string& path, int mode) {

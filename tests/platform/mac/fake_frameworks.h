@@ -31,8 +31,9 @@ class FakeFrameworks final : public LibraryLoader {
   std::vector<std::string> lookups;  // "<library path> <symbol>"
   // Calls of the permission functions, in order.
   static std::vector<std::string>& calls();
-  // The options argument of the last AXIsProcessTrustedWithOptions call.
-  static void*& lastTrustOptions();
+  // The options of the last AXIsProcessTrustedWithOptions call, read while the call ran: its
+  // entries as "key=value" texts.
+  static std::vector<std::string>& lastTrustOptions();
 };
 
 }  // namespace tv::platform::mac::testing

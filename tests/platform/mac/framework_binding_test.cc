@@ -170,6 +170,8 @@ TEST(NewDesktop, AFullDesktopAsksForScreenRecordingThenAccessibility) {
   EXPECT_EQ(FakeFrameworks::calls(),
             (std::vector<std::string>{"CGPreflightScreenCaptureAccess", "CGRequestScreenCaptureAccess",
                                       "AXIsProcessTrustedWithOptions"}));
+  // The system is asked to prompt: the options hold the prompt key set to true.
+  EXPECT_EQ(FakeFrameworks::lastTrustOptions(), std::vector<std::string>{"AXTrustedCheckOptionPrompt=true"});
 }
 
 TEST(ProcessFrameworkBinding, IsOneBindingForTheProcess) {

@@ -1,0 +1,135 @@
+#include "platform/mac/pasteboard.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/mac/desktop.h"
+#include "platform/mac/objc.h"
+// The simulated runtime's headers come last: they define YES and NO as macros.
+#include "appkit/appkit.h"
+#include "foundation/foundation.h"
+#include "loader/mapping_loader.h"
+
+namespace tv::platform::mac {
+namespace {
+
+// The desktop of the simulated system, bound through the mapping loader as the viewer binds it.
+class Pasteboard : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto made = NewDesktop(Options{.HostMode = false, .SAS = {}, .ClipboardOnly = true}, binding_);
+    ASSERT_TRUE(made) << made.error().text();
+    desktop_ = *made;
+    put({});
+  }
+
+  // Replaces the pasteboard's contents, as another application would.
+  static void put(const std::vector<id>& objects) {
+    AutoreleasePool pool;
+    id board = send<id>(classNamed("NSPasteboard"), sel("generalPasteboard"));
+    send<NSInteger>(board, sel("clearContents"));
+    if (!objects.empty()) {
+      ASSERT_EQ(send<BOOL>(board, sel("writeObjects:"), simmac::NewArray(objects)), YES);
+    }
+  }
+
+  static simmac::MappingLoader loader_;
+  static FrameworkBinding binding_;
+  std::shared_ptr<Desktop> desktop_;
+};
+
+simmac::MappingLoader Pasteboard::loader_;
+FrameworkBinding Pasteboard::binding_(Pasteboard::loader_);
+
+std::vector<std::string> files(Desktop& desktop) {
+  auto listed = desktop.ClipboardFiles();
+  EXPECT_TRUE(listed);
+  return listed ? *listed : std::vector<std::string>{"<error>"};
+}
+
+std::string text(Desktop& desktop) {
+  auto read = desktop.ClipboardText();
+  EXPECT_TRUE(read);
+  return read ? *read : "<error>";
+}
+
+TEST_F(Pasteboard, AnEmptyPasteboardGivesEmptyTextAndNoFiles) {
+  EXPECT_EQ(text(*desktop_), "");
+  EXPECT_EQ(files(*desktop_), std::vector<std::string>{});
+}
+
+TEST_F(Pasteboard, TextAloneGivesTheTextAndNoFiles) {
+  {
+    AutoreleasePool pool;
+    put(
+        {simmac::NewString("Gr\xC3\xBC\xC3\x9F"
+                           "e\nzweite Zeile")});
+  }
+  EXPECT_EQ(text(*desktop_),
+            "Gr\xC3\xBC\xC3\x9F"
+            "e\nzweite Zeile");
+  EXPECT_EQ(files(*desktop_), std::vector<std::string>{});
+}
+
+TEST_F(Pasteboard, GivesTheAbsolutePathsOfFileURLsInOrderAndNothingElse) {
+  {
+    AutoreleasePool pool;
+    put({simmac::NewFileURL("/Users/demo/b.txt"), simmac::NewURL("https://example.org/page"),
+         simmac::NewFileURL("/Users/demo/Ordner mit Leerzeichen/a.pdf"), simmac::NewString("daneben")});
+  }
+  EXPECT_EQ(files(*desktop_),
+            (std::vector<std::string>{"/Users/demo/b.txt", "/Users/demo/Ordner mit Leerzeichen/a.pdf"}));
+  EXPECT_EQ(text(*desktop_), "daneben");
+}
+
+TEST_F(Pasteboard, SkipsFileURLsWithoutAnAbsolutePath) {
+  {
+    AutoreleasePool pool;
+    put({simmac::NewURL("file://host"), simmac::NewURL("file:relative/name"), simmac::NewFileURL("/kept")});
+  }
+  EXPECT_EQ(files(*desktop_), std::vector<std::string>{"/kept"});
+}
+
+TEST_F(Pasteboard, SetClipboardFilesReplacesEverythingByTheseFilesInOrder) {
+  {
+    AutoreleasePool pool;
+    put({simmac::NewString("old text"), simmac::NewFileURL("/old")});
+  }
+  ASSERT_TRUE(desktop_->SetClipboardFiles({"/cache/session-1/2/z.txt", "/cache/session-1/3/a b.txt"}));
+  EXPECT_EQ(files(*desktop_), (std::vector<std::string>{"/cache/session-1/2/z.txt", "/cache/session-1/3/a b.txt"}));
+  EXPECT_EQ(text(*desktop_), "");
+  EXPECT_EQ(
+      simmac::PasteboardItemsJson(),
+      "{\"items\":[{\"url\":\"file:///cache/session-1/2/z.txt\"},{\"url\":\"file:///cache/session-1/3/a%20b.txt\"}]}");
+}
+
+TEST_F(Pasteboard, EachOperationRunsInItsOwnPoolAndLeavesNoObjectBehind) {
+  ASSERT_TRUE(desktop_->SetClipboardFiles({"/a"}));  // the general pasteboard exists from here on
+  const simmac::RuntimeStats before = simmac::Stats();
+  ASSERT_TRUE(desktop_->SetClipboardFiles({"/a", "/b"}));
+  EXPECT_EQ(files(*desktop_).size(), 2u);
+  EXPECT_EQ(text(*desktop_), "");
+  const simmac::RuntimeStats after = simmac::Stats();
+  EXPECT_EQ(after.poolsCreated - before.poolsCreated, 3u);
+  EXPECT_EQ(after.poolsReleased - before.poolsReleased, 3u);
+  EXPECT_EQ(after.liveObjects, before.liveObjects);
+  EXPECT_EQ(after.autoreleasedWithoutPool, before.autoreleasedWithoutPool);
+  EXPECT_EQ(simmac::PoolDepth(), 0u);
+}
+
+TEST(NsString, EndsAtTheFirstNulByte) {
+  simmac::MappingLoader loader;
+  ASSERT_TRUE(loader.Load(kAppKitPath, LazyGlobalMode()));  // brings Foundation along
+  AutoreleasePool pool;
+  EXPECT_EQ(simmac::TextOf(nsString(std::string("vor\0nach", 8))), "vor");
+  EXPECT_EQ(simmac::TextOf(nsString("")), "");
+  EXPECT_EQ(utf8Text(nsString("\xC3\xA4"
+                              "hnlich")),
+            "\xC3\xA4"
+            "hnlich");
+}
+
+}  // namespace
+}  // namespace tv::platform::mac
