@@ -7,7 +7,6 @@
 
 #include "platform/mac/desktop.h"
 #include "platform/mac/objc.h"
-// The simulated runtime's headers come last: they define YES and NO as macros.
 #include "appkit/appkit.h"
 #include "foundation/foundation.h"
 #include "loader/mapping_loader.h"

@@ -5,7 +5,6 @@
 #include <string>
 
 #include "platform/mac/objc.h"
-// The simulated runtime's headers come last: they define YES and NO as macros.
 #include "appkit/appkit.h"
 #include "foundation/foundation.h"
 

@@ -4,7 +4,6 @@
 
 #include "platform/mac/objc.h"
 #include "viewer/mac/script_message.h"
-// The simulated runtime's headers come last: they define YES and NO as macros.
 #include "foundation/foundation.h"
 #include "runtime/simmac.h"
 
