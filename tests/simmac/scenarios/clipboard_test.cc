@@ -1,0 +1,77 @@
+// Clipboard traffic through the stand-in pasteboard: a received file put on the pasteboard and
+// kept after quitting, and local files and text read from it.
+
+#include <filesystem>
+
+#include "scenarios/scenario_helpers.h"
+
+namespace simmac::scenarios {
+namespace {
+
+TEST(Clipboard, ReceivedFileGoesOnThePasteboardAndOutlivesTheApplication) {
+  const std::string script =
+      "at 0.3 " + MainMessage(R"({"request":{"rid":1,"cmd":"begin","id":1,"name":"bericht.txt","size":11}})") + "\n"
+      "at 0.3 " + MainMessage(R"({"request":{"rid":2,"cmd":"chunk","id":1,"offset":0,"data":"SGFsbG8gV2VsdCE="}})") + "\n"
+      "at 0.3 " + MainMessage(R"({"request":{"rid":3,"cmd":"finish","id":1}})") + "\n"
+      "at 0.3 " + MainMessage(R"({"request":{"rid":4,"cmd":"clipboard-write","ids":[1]}})") + "\n"
+      "wait webview.evaluate 4\n"
+      "at 0.3 " + MainMessage(R"({"request":{"rid":5,"cmd":"clipboard-read"}})") + "\n"
+      "wait webview.evaluate 5\n"
+      "at 0.3 close-window\n";
+  Sandbox sandbox;
+  RunResult run = sandbox.Run({.arguments = {driver::LaunchLink(kTokenA)}, .script = script});
+  ExpectTerminatedThroughDelegate(run);
+
+  auto sessions = SessionFolders(sandbox.home());
+  ASSERT_EQ(sessions.size(), 1u) << run.Describe();
+  const std::string file = CacheRoot(sandbox.home()) + "/" + sessions[0] + "/1/bericht.txt";
+  EXPECT_EQ(driver::ReadFile(file), "Hallo Welt!");
+
+  std::vector<std::string> replies = Replies(run.trace);
+  ASSERT_EQ(replies.size(), 5u) << run.Describe();
+  EXPECT_EQ(replies[0], R"({"rid":1})");
+  EXPECT_EQ(replies[1], R"({"rid":2})");
+  EXPECT_EQ(replies[2], R"({"rid":3})");
+  EXPECT_EQ(replies[3], R"({"rid":4})");
+  // Read back from the pasteboard, the file is recognised as the received one.
+  EXPECT_EQ(replies[4], R"({"rid":5,"files":[{"id":1,"name":"bericht.txt","size":11,"remoteId":1}],"remote":true})");
+
+  const std::string items = R"([{"url":"file://)" + file + R"("}])";
+  auto writes = run.trace.All("pasteboard.write");
+  ASSERT_EQ(writes.size(), 1u);
+  EXPECT_TRUE(writes[0]->data["result"].boolean());
+  EXPECT_EQ(writes[0]->data["items"].dump(), items);
+  EXPECT_LT(IndexOf(run.trace, "pasteboard.clearContents", IndexOf(run.trace, "page.postMessage")), writes[0]->index);
+  EXPECT_EQ(run.trace.First("pasteboard.final")->data["items"].dump(), items);
+}
+
+TEST(Clipboard, LocalFilesAndTextAreReadFromThePasteboard) {
+  Sandbox sandbox;
+  const std::string folder = sandbox.root() + "/files";
+  std::filesystem::create_directory(folder);
+  driver::WriteFile(folder + "/notiz.txt", "Notiz");
+  const std::string script =
+      // The web address is no file URL: the reading option leaves it out.
+      "at 0.3 pasteboard-set-urls file://" + folder + "/notiz.txt https://example.com/page\n"
+      "at 0.3 " + MainMessage(R"({"request":{"rid":1,"cmd":"clipboard-read"}})") + "\n"
+      "at 0.3 " + MainMessage(R"({"request":{"rid":2,"cmd":"read","id":1,"offset":0,"length":100}})") + "\n"
+      "wait webview.evaluate 2\n"
+      "at 0.3 pasteboard-set-text Gr\xC3\xBC\xC3\x9F" "e aus <dem> B\xC3\xBCro & mehr\n"
+      "at 0.3 " + MainMessage(R"({"request":{"rid":3,"cmd":"clipboard-read"}})") + "\n"
+      "wait webview.evaluate 3\n"
+      "at 0.3 close-window\n";
+  RunResult run = sandbox.Run({.arguments = {driver::LaunchLink(kTokenA)}, .script = script});
+  ExpectTerminatedThroughDelegate(run);
+  std::vector<std::string> replies = Replies(run.trace);
+  ASSERT_EQ(replies.size(), 3u) << run.Describe();
+  EXPECT_EQ(replies[0], R"({"rid":1,"files":[{"id":1,"name":"notiz.txt","size":5}]})");
+  EXPECT_EQ(replies[1], R"({"rid":2,"data":"Tm90aXo="})");
+  EXPECT_EQ(replies[2], "{\"rid\":3,\"text\":\"Gr\xC3\xBC\xC3\x9F" "e aus \\u003cdem\\u003e B\xC3\xBCro \\u0026 mehr\"}");
+  for (const Event* read : run.trace.All("pasteboard.readObjects")) {
+    EXPECT_TRUE(read->data["fileURLsOnly"].boolean());
+    EXPECT_EQ(read->data["classes"].dump(), R"(["NSURL"])");
+  }
+}
+
+}  // namespace
+}  // namespace simmac::scenarios

@@ -1,0 +1,109 @@
+// The navigation policy through WebKit's decision block and UI delegate, with the recording open.
+
+#include "scenarios/scenario_helpers.h"
+
+namespace simmac::scenarios {
+namespace {
+
+struct NavigationCase {
+  std::string target;  // main, sub or none (a new window)
+  std::string url;
+  long policy;         // 0 cancel, 1 allow
+  bool opened;         // handed to the default browser
+};
+
+TEST(Navigation, DecisionTableThroughTheBlockLayout) {
+  const std::string host = kOrigin.substr(8);
+  const std::vector<NavigationCase> cases = {
+      {"main", kOrigin + "/viewer", 1, false},
+      {"main", kOrigin + "/viewer/local?t=" + kTokenB, 1, false},
+      {"main", "HTTPS://" + host + "/viewer", 1, false},
+      {"main", kOrigin + "/viewer%2Flocal", 1, false},
+      {"main", kOrigin + "/viewer/", 0, true},
+      {"main", kOrigin + "/Viewer", 0, true},
+      {"main", kOrigin + "/other/page", 0, true},
+      {"main", "https://user@" + host + "/viewer", 0, true},
+      {"main", kOrigin + "/viewer#fragment", 0, true},
+      {"main", "https://" + host + ":443/viewer", 0, true},
+      {"main", "https://other.example.com/viewer", 0, true},
+      {"main", "http://" + host + "/viewer", 0, true},
+      {"main", "mailto:someone@example.com", 0, false},
+      {"main", "about:blank", 0, false},
+      {"main", "", 0, false},
+      {"sub", "https://ads.example.net/frame", 1, false},
+      {"sub", "mailto:someone@example.com", 1, false},
+      {"none", "https://other.example.com/popup", 0, true},
+      {"none", kOrigin + "/viewer", 1, false},
+  };
+  std::string script;
+  for (const auto& c : cases) script += "at 0.3 navigate " + c.target + " " + c.url + "\n";
+  script += "at 0.3 close-window\n";
+  Sandbox sandbox;
+  RunResult run = sandbox.Run({.arguments = {driver::LaunchLink(kTokenA)}, .script = script});
+  ExpectTerminatedThroughDelegate(run);
+
+  // The decisions of the page's navigations, in order; the first load's own decision comes before.
+  std::vector<const Event*> decisions;
+  for (const Event* e : run.trace.All("navigation.decision")) {
+    if (e->data["url"].string() != driver::ViewerAddress(kTokenA)) decisions.push_back(e);
+  }
+  ASSERT_EQ(decisions.size(), cases.size()) << run.Describe();
+  std::vector<std::string> expectedOpened;
+  for (size_t i = 0; i < cases.size(); ++i) {
+    EXPECT_EQ(decisions[i]->data["url"].string(), cases[i].url);
+    EXPECT_EQ(decisions[i]->data["policy"].integer(), cases[i].policy) << cases[i].target << " " << cases[i].url;
+    EXPECT_EQ(decisions[i]->data["call"].integer(), 1);
+    if (cases[i].opened) expectedOpened.push_back(cases[i].url);
+  }
+  EXPECT_EQ(run.trace.Count("navigation.undecided"), 0u);
+  EXPECT_EQ(Started(run.trace, "open"), expectedOpened);
+  ExpectStartedProgramsRan(run.trace, "open");
+}
+
+TEST(Navigation, NewWindowsAreNeverMadeAndOnlyWebAddressesOpen) {
+  const std::vector<std::pair<std::string, bool>> cases = {
+      {"https://other.example.com/popup", true},
+      {"http://other.example.com/popup", true},
+      {kOrigin + "/viewer", true},
+      {"mailto:someone@example.com", false},
+      {"about:blank", false},
+      {"", false},
+  };
+  std::string script;
+  for (const auto& [url, opened] : cases) script += "at 0.3 new-window " + url + "\n";
+  script += "at 0.3 close-window\n";
+  Sandbox sandbox;
+  RunResult run = sandbox.Run({.arguments = {driver::LaunchLink(kTokenA)}, .script = script});
+  ExpectTerminatedThroughDelegate(run);
+  auto created = run.trace.All("uidelegate.createWebView");
+  ASSERT_EQ(created.size(), cases.size()) << run.Describe();
+  std::vector<std::string> expectedOpened;
+  for (size_t i = 0; i < cases.size(); ++i) {
+    EXPECT_TRUE(created[i]->data["implemented"].boolean());
+    EXPECT_TRUE(created[i]->data["result"].isNull()) << cases[i].first;
+    if (cases[i].second) expectedOpened.push_back(cases[i].first);
+  }
+  EXPECT_EQ(Started(run.trace, "open"), expectedOpened);
+  ExpectStartedProgramsRan(run.trace, "open");
+  EXPECT_EQ(run.trace.Count("webview.init"), 1u);
+}
+
+TEST(Navigation, NullDecisionBlockIsNotCalled) {
+  Sandbox sandbox;
+  RunResult run = sandbox.Run({.arguments = {driver::LaunchLink(kTokenA)},
+                               .script = "at 0.3 navigate-null-block main " + kOrigin + "/viewer\n"
+                                         "at 0.3 navigate-null-block main mailto:someone@example.com\n"
+                                         "at 0.3 close-window\n"});
+  ExpectTerminatedThroughDelegate(run);
+  std::vector<const Event*> returned;
+  for (const Event* e : run.trace.All("navigation.returned")) {
+    if (e->data["nullBlock"].boolean()) returned.push_back(e);
+  }
+  ASSERT_EQ(returned.size(), 2u) << run.Describe();
+  EXPECT_EQ(returned[0]->data["calls"].integer(), 0);
+  EXPECT_EQ(run.trace.Count("navigation.decision"), 1u);  // the first load's only
+  EXPECT_TRUE(Started(run.trace, "open").empty());
+}
+
+}  // namespace
+}  // namespace simmac::scenarios

@@ -1,0 +1,149 @@
+// Start-up on the simulated macOS: the controller class as the runtime sees it, the shared
+// application's setup, and the failures that end in a "stop" dialog.
+
+#include <filesystem>
+
+#include "scenarios/scenario_helpers.h"
+
+namespace simmac::scenarios {
+namespace {
+
+const char* kAppKit = "/System/Library/Frameworks/AppKit.framework/AppKit";
+const char* kWebKit = "/System/Library/Frameworks/WebKit.framework/WebKit";
+const char* kCoreGraphics = "/System/Library/Frameworks/CoreGraphics.framework/CoreGraphics";
+
+TEST(Startup, ControllerClassAndSharedApplication) {
+  Sandbox sandbox;
+  RunResult run = sandbox.Run({.arguments = {driver::LaunchLink(kTokenA)}, .script = "at 0.3 close-window\n"});
+  const Trace& t = run.trace;
+  ExpectTerminatedThroughDelegate(run);
+  for (const Event* load : t.All("loader.load")) {
+    long mode = load->data["mode"].integer();
+    EXPECT_TRUE(mode == 9 || mode == 0x101) << "lazy binding with global symbols, not " << mode;
+  }
+  EXPECT_EQ(t.All("loader.load")[0]->data["path"].string(), kAppKit);
+  EXPECT_EQ(t.All("loader.load")[1]->data["path"].string(), kWebKit);
+
+  auto classes = t.All("runtime.registerClass");
+  ASSERT_EQ(classes.size(), 1u) << run.Describe();
+  const Json& cls = classes[0]->data;
+  EXPECT_EQ(cls["name"].string(), "TarvelindeViewerController");
+  EXPECT_EQ(cls["superclass"].string(), "NSObject");
+  EXPECT_EQ(cls["extraBytes"].integer(), 0);
+  EXPECT_EQ(cls["protocols"].dump(), R"(["NSApplicationDelegate","WKScriptMessageHandler","WKNavigationDelegate","WKUIDelegate"])");
+  EXPECT_EQ(cls["methods"].dump(),
+            R"([["applicationDidFinishLaunching:","v@:@"],["application:openURLs:","v@:@@"],)"
+            R"(["applicationShouldTerminateAfterLastWindowClosed:","B@:@"],["applicationWillTerminate:","v@:@"],)"
+            R"(["userContentController:didReceiveScriptMessage:","v@:@@"],)"
+            R"(["webView:decidePolicyForNavigationAction:decisionHandler:","v@:@@@"],)"
+            R"(["webView:createWebViewWithConfiguration:forNavigationAction:windowFeatures:","@@:@@@@"],)"
+            R"(["drainQueue:","v@:@"],["noLaunchLink:","v@:@"]])");
+  EXPECT_EQ(cls["classMethods"].size(), 0u);
+
+  size_t registered = IndexOf(t, "runtime.registerClass");
+  size_t policy = IndexOf(t, "app.setActivationPolicy", registered);
+  size_t delegate = IndexOf(t, "app.setDelegate", policy);
+  size_t menu = IndexOf(t, "app.setMainMenu", delegate);
+  size_t running = IndexOf(t, "app.run", menu);
+  ASSERT_LT(running, t.events().size()) << run.Describe();
+  EXPECT_EQ(t.First("app.setActivationPolicy")->data["policy"].integer(), 0);
+  EXPECT_EQ(t.First("app.run")->data["delegate"]["class"].string(), "TarvelindeViewerController");
+}
+
+TEST(Startup, AProtocolTheSystemLacksIsLeftOut) {
+  Sandbox sandbox;
+  RunResult run = sandbox.Run({.arguments = {driver::LaunchLink(kTokenA)},
+                               .script = "at 0.3 close-window\n",
+                               .environment = {{"SIMMAC_OMIT_PROTOCOLS", "WKUIDelegate"}}});
+  ExpectTerminatedThroughDelegate(run);
+  ASSERT_EQ(run.trace.Count("runtime.registerClass"), 1u) << run.Describe();
+  EXPECT_EQ(run.trace.First("runtime.registerClass")->data["protocols"].dump(),
+            R"(["NSApplicationDelegate","WKScriptMessageHandler","WKNavigationDelegate"])");
+  EXPECT_EQ(run.trace.Count("webview.loadRequest"), 1u);
+}
+
+TEST(Startup, OlderCoreGraphicsWithoutScreenCaptureFunctionsStillOpens) {
+  Sandbox sandbox;
+  RunResult run = sandbox.Run({.arguments = {driver::LaunchLink(kTokenA)},
+                               .script = "at 0.3 close-window\n",
+                               .environment = {{"SIMMAC_CG_NO_SCREEN_CAPTURE", "1"}}});
+  ExpectTerminatedThroughDelegate(run);
+  EXPECT_EQ(run.trace.Count("webview.loadRequest"), 1u) << run.Describe();
+  bool lookedUpPreflight = false;
+  for (const Event* e : run.trace.All("loader.symbol")) {
+    const std::string& name = e->data["name"].string();
+    if (name == "CGPreflightScreenCaptureAccess") {
+      lookedUpPreflight = true;
+      EXPECT_FALSE(e->data["found"].boolean());
+    }
+    EXPECT_NE(name, "CGRequestScreenCaptureAccess") << "bound only where the preflight function exists";
+  }
+  EXPECT_TRUE(lookedUpPreflight);
+  EXPECT_TRUE(driver::Dialogs(run.trace).empty());
+}
+
+struct LoadFailure {
+  const char* framework;
+  const char* prefix;
+  int exitStatus;
+};
+
+TEST(Startup, FrameworkThatFailsToLoadIsReportedInAStopDialog) {
+  // AppKit and WebKit fail the start-up itself (status 1); CoreGraphics fails the opening of the
+  // viewer, after which the application quits.
+  const LoadFailure cases[] = {
+      {kAppKit, "macOS-Framework konnte nicht geladen werden: ", 1},
+      {kWebKit, "macOS-Framework konnte nicht geladen werden: ", 1},
+      {kCoreGraphics, "macOS-Frameworks konnten nicht geladen werden: ", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.framework);
+    Sandbox sandbox;
+    RunResult run = sandbox.Run({.arguments = {driver::LaunchLink(kTokenA)}, .environment = {{"SIMMAC_FAIL_LOAD", c.framework}}});
+    EXPECT_EQ(run.exitStatus, c.exitStatus) << run.Describe();
+    auto dialogs = driver::Dialogs(run.trace);
+    ASSERT_EQ(dialogs.size(), 1u) << run.Describe();
+    EXPECT_EQ(dialogs[0].icon, "stop");
+    EXPECT_EQ(dialogs[0].title, "Tarvelinde Viewer");
+    EXPECT_EQ(dialogs[0].text.rfind(c.prefix, 0), 0u) << dialogs[0].text;
+    EXPECT_NE(dialogs[0].text.find(c.framework), std::string::npos) << dialogs[0].text;
+    EXPECT_EQ(run.trace.Count("window.init"), 0u);
+    if (c.exitStatus == 1) {
+      EXPECT_EQ(run.trace.Count("app.run"), 0u);
+      ASSERT_EQ(run.trace.Count("process.exit"), 1u);
+      EXPECT_EQ(run.trace.First("process.exit")->data["status"].integer(), 1);
+    } else {
+      EXPECT_LT(IndexOf(run.trace, "process.spawn"), IndexOf(run.trace, "app.terminate")) << run.Describe();
+      ExpectTerminatedThroughDelegate(run);
+    }
+  }
+}
+
+TEST(Startup, MissingHomeIsReportedAndTheApplicationQuits) {
+  Sandbox sandbox;
+  RunResult run = sandbox.Run({.arguments = {driver::LaunchLink(kTokenA)}, .withoutHome = true});
+  ExpectTerminatedThroughDelegate(run);
+  auto dialogs = driver::Dialogs(run.trace);
+  ASSERT_EQ(dialogs.size(), 1u) << run.Describe();
+  EXPECT_EQ(dialogs[0].text, "$HOME is not defined");
+  EXPECT_EQ(dialogs[0].icon, "stop");
+  EXPECT_LT(IndexOf(run.trace, "process.spawn"), IndexOf(run.trace, "app.terminate"));
+  EXPECT_EQ(run.trace.Count("window.init"), 0u);
+}
+
+TEST(Startup, CacheRootThatCannotBeCreatedIsReported) {
+  Sandbox sandbox;
+  driver::WriteFile(sandbox.home() + "/Library", "a plain file where a folder belongs");
+  RunResult run = sandbox.Run({.arguments = {driver::LaunchLink(kTokenA)}});
+  ExpectTerminatedThroughDelegate(run);
+  auto dialogs = driver::Dialogs(run.trace);
+  ASSERT_EQ(dialogs.size(), 1u) << run.Describe();
+  EXPECT_EQ(dialogs[0].text.rfind("Lokale Zwischenablage: ", 0), 0u) << dialogs[0].text;
+  EXPECT_NE(dialogs[0].text.find(sandbox.home() + "/Library"), std::string::npos) << dialogs[0].text;
+  EXPECT_EQ(dialogs[0].icon, "stop");
+  EXPECT_EQ(run.trace.Count("window.init"), 0u);
+  EXPECT_EQ(run.trace.Count("delegate.willTerminate"), 1u);
+}
+
+}  // namespace
+}  // namespace simmac::scenarios
