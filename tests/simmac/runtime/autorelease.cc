@@ -11,26 +11,41 @@ namespace simmac {
 
 namespace {
 
-// The autorelease pools of one thread: the objects in order, and where each pool begins.
+// The autorelease pools of one thread: the objects in order, and where each pool begins. A pool
+// made as an NSAutoreleasePool object records that object as its owner.
 struct ThreadPools {
+  struct Level {
+    size_t mark;
+    id owner;
+  };
   std::vector<id> objects;
-  std::vector<size_t> marks;
+  std::vector<Level> levels;
 
   // A thread that ends drains what it still holds, as the real runtime does.
   ~ThreadPools() {
-    if (!marks.empty()) popTo(0);
+    if (levels.empty()) return;
+    id bottom = levels[0].owner;
+    popTo(0);
+    Release(bottom);
   }
 
+  // Drains the pool at index depth and every pool above it; the pool objects above it are freed
+  // too, the one at depth is its releaser's business.
   void popTo(size_t depth) {
-    size_t mark = marks[depth];
-    uint64_t popped = marks.size() - depth;
-    marks.resize(depth);
+    size_t mark = levels[depth].mark;
+    uint64_t popped = levels.size() - depth;
+    std::vector<id> owners;
+    for (size_t i = depth + 1; i < levels.size(); ++i) {
+      if (levels[i].owner != nullptr) owners.push_back(levels[i].owner);
+    }
+    levels.resize(depth);
     while (objects.size() > mark) {
       id obj = objects.back();
       objects.pop_back();
       Release(obj);
     }
     detail::countPoolReleased(popped);
+    for (id owner : owners) Release(owner);
   }
 };
 
@@ -54,7 +69,7 @@ struct PoolPayload : Payload {
 
 id Autorelease(id obj) {
   if (obj == nullptr || IsClass(obj)) return obj;
-  if (pools.marks.empty()) {
+  if (pools.levels.empty()) {
     detail::countAutoreleasedWithoutPool();
     Trace("runtime.autoreleaseWithoutPool", JsonObject().String("class", ClassName(obj)).str());
     std::lock_guard lock(leaked().mu);
@@ -65,7 +80,7 @@ id Autorelease(id obj) {
   return obj;
 }
 
-size_t PoolDepth() { return pools.marks.size(); }
+size_t PoolDepth() { return pools.levels.size(); }
 
 namespace {
 
@@ -96,6 +111,7 @@ BOOL nsobjectConformsToProtocol(id self, SEL, Protocol* protocol) {
 
 id poolInit(id self, SEL) {
   As<PoolPayload>(self)->token = objc_autoreleasePoolPush();
+  pools.levels.back().owner = self;
   return self;
 }
 void poolRelease(id self, SEL) {
@@ -142,15 +158,15 @@ void objc_release(id obj) { simmac::Release(obj); }
 id objc_autorelease(id obj) { return simmac::Autorelease(obj); }
 
 void* objc_autoreleasePoolPush(void) {
-  simmac::pools.marks.push_back(simmac::pools.objects.size());
+  simmac::pools.levels.push_back({simmac::pools.objects.size(), nullptr});
   simmac::detail::countPoolCreated();
   // The token is the pool's depth on this thread, counted from 1.
-  return reinterpret_cast<void*>(simmac::pools.marks.size());
+  return reinterpret_cast<void*>(simmac::pools.levels.size());
 }
 
 void objc_autoreleasePoolPop(void* token) {
   size_t depth = reinterpret_cast<size_t>(token);
-  if (depth == 0 || depth > simmac::pools.marks.size()) {
+  if (depth == 0 || depth > simmac::pools.levels.size()) {
     simmac::Crash("objc_autoreleasePoolPop: the pool is not on this thread's pool stack");
   }
   simmac::pools.popTo(depth - 1);

@@ -26,6 +26,8 @@ struct Registry {
   std::mutex selectorMu;
   std::unordered_map<std::string, std::unique_ptr<char[]>> selectors;
 
+  std::vector<id> zombies;  // under selectorMu
+
   std::atomic<uint64_t> nextNumber{1};
   std::atomic<int64_t> liveObjects{0};
   std::atomic<uint64_t> poolsCreated{0};
@@ -222,6 +224,10 @@ void Release(id obj) {
 void Zombify(id obj) {
   if (obj == nullptr || detail::isClassObject(obj)) return;
   static_cast<detail::Instance*>(obj)->zombie.store(true);
+  // Zombies are kept for the rest of the run, reachable from here.
+  Registry& r = registry();
+  std::lock_guard lock(r.selectorMu);
+  r.zombies.push_back(obj);
 }
 
 bool IsClass(id obj) { return obj != nullptr && detail::isClassObject(obj); }

@@ -42,6 +42,7 @@ TEST(Autorelease, PoolReleaseFreesItsObjectsAndCounts) {
 
 TEST(Autorelease, ReleasingAnOuterPoolDrainsTheInnerOnes) {
   const int aliveBefore = Tracked::alive;
+  const int64_t liveBefore = simmac::Stats().liveObjects;
   const uint64_t releasedBefore = simmac::Stats().poolsReleased;
   id outer = newPool();
   id inner = newPool();
@@ -51,6 +52,8 @@ TEST(Autorelease, ReleasingAnOuterPoolDrainsTheInnerOnes) {
   EXPECT_EQ(simmac::PoolDepth(), 0u);
   EXPECT_EQ(Tracked::alive, aliveBefore);
   EXPECT_EQ(simmac::Stats().poolsReleased, releasedBefore + 2);
+  // Both pool objects are gone as well.
+  EXPECT_EQ(simmac::Stats().liveObjects, liveBefore);
   (void)inner;
 }
 
