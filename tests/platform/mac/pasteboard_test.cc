@@ -1,15 +1,19 @@
 #include "platform/mac/pasteboard.h"
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
-#include "platform/mac/desktop.h"
-#include "platform/mac/objc.h"
 #include "appkit/appkit.h"
 #include "foundation/foundation.h"
+#include "foundation/scenario.h"
 #include "loader/mapping_loader.h"
+#include "platform/mac/desktop.h"
+#include "platform/mac/objc.h"
 
 namespace tv::platform::mac {
 namespace {
@@ -41,6 +45,19 @@ class Pasteboard : public ::testing::Test {
 
 simmac::MappingLoader Pasteboard::loader_;
 FrameworkBinding Pasteboard::binding_(Pasteboard::loader_);
+
+// Runs simulated-system actions at once, as a scenario's "at launch" steps run.
+void runActions(const std::string& lines) {
+  char path[] = "/tmp/tv-pasteboard-script-XXXXXX";
+  const int fd = ::mkstemp(path);
+  ASSERT_GE(fd, 0);
+  ::close(fd);
+  std::ofstream(path) << lines;
+  ::setenv("SIMMAC_SCRIPT", path, 1);
+  simmac::Scenario::Load().RunLaunchSteps();
+  ::unsetenv("SIMMAC_SCRIPT");
+  ::unlink(path);
+}
 
 std::vector<std::string> files(Desktop& desktop) {
   auto listed = desktop.ClipboardFiles();
@@ -102,6 +119,20 @@ TEST_F(Pasteboard, SetClipboardFilesReplacesEverythingByTheseFilesInOrder) {
   EXPECT_EQ(
       simmac::PasteboardItemsJson(),
       "{\"items\":[{\"url\":\"file:///cache/session-1/2/z.txt\"},{\"url\":\"file:///cache/session-1/3/a%20b.txt\"}]}");
+}
+
+TEST_F(Pasteboard, ARefusedWriteIsAnErrorAndLeavesThePasteboardEmpty) {
+  {
+    AutoreleasePool pool;
+    put({simmac::NewString("vorher"), simmac::NewFileURL("/vorher")});
+  }
+  runActions("at launch pasteboard-refuse-writes on\n");
+  auto written = desktop_->SetClipboardFiles({"/a", "/b"});
+  runActions("at launch pasteboard-refuse-writes off\n");
+  ASSERT_FALSE(written);
+  EXPECT_EQ(written.error().text(), "Dateien konnten nicht in die Zwischenablage gelegt werden");
+  EXPECT_EQ(simmac::PasteboardItemsJson(), "{\"items\":[]}");
+  EXPECT_EQ(text(*desktop_), "");
 }
 
 TEST_F(Pasteboard, EachOperationRunsInItsOwnPoolAndLeavesNoObjectBehind) {
