@@ -97,6 +97,15 @@ TEST(Bridge, FullQueueAnswersBusyAtOnceAndEveryQueuedRequestLater) {
   }
   // The blocked read happened on the worker, not on the main thread.
   EXPECT_FALSE(run.trace.First("pasteboard.blockedReader")->data["mainThread"].boolean());
+  // Each handled request's reply was posted to the main thread on its own, without waiting.
+  auto posts = run.trace.All("perform.onMainThread");
+  EXPECT_EQ(posts.size(), 257u);
+  for (const Event* post : posts) {
+    EXPECT_EQ(post->data["selector"].string(), "drainQueue:");
+    EXPECT_EQ(post->data["target"].string(), "TarvelindeViewerController");
+    EXPECT_FALSE(post->data["wait"].boolean());
+    EXPECT_FALSE(post->data["fromMainThread"].boolean());
+  }
 }
 
 }  // namespace

@@ -16,7 +16,8 @@ TEST(Clipboard, ReceivedFileGoesOnThePasteboardAndOutlivesTheApplication) {
       "at 0.3 " + MainMessage(R"({"request":{"rid":4,"cmd":"clipboard-write","ids":[1]}})") + "\n"
       "wait webview.evaluate 4\n"
       "at 0.3 " + MainMessage(R"({"request":{"rid":5,"cmd":"clipboard-read"}})") + "\n"
-      "wait webview.evaluate 5\n"
+      "at 0.3 " + MainMessage(R"({"request":{"rid":6,"cmd":"drag","ids":[1]}})") + "\n"
+      "wait webview.evaluate 6\n"
       "at 0.3 close-window\n";
   Sandbox sandbox;
   RunResult run = sandbox.Run({.arguments = {driver::LaunchLink(kTokenA)}, .script = script});
@@ -28,13 +29,16 @@ TEST(Clipboard, ReceivedFileGoesOnThePasteboardAndOutlivesTheApplication) {
   EXPECT_EQ(driver::ReadFile(file), "Hallo Welt!");
 
   std::vector<std::string> replies = Replies(run.trace);
-  ASSERT_EQ(replies.size(), 5u) << run.Describe();
+  ASSERT_EQ(replies.size(), 6u) << run.Describe();
   EXPECT_EQ(replies[0], R"({"rid":1})");
   EXPECT_EQ(replies[1], R"({"rid":2})");
   EXPECT_EQ(replies[2], R"({"rid":3})");
   EXPECT_EQ(replies[3], R"({"rid":4})");
   // Read back from the pasteboard, the file is recognised as the received one.
   EXPECT_EQ(replies[4], R"({"rid":5,"files":[{"id":1,"name":"bericht.txt","size":11,"remoteId":1}],"remote":true})");
+  // The viewer's drag function always refuses.
+  EXPECT_EQ(replies[5], "{\"rid\":6,\"error\":\"Drag \\u0026 Drop in den Finder wird auf dem Mac nicht unterst\xC3\xBCtzt. "
+                        "Bitte Cmd+V im Finder verwenden.\"}");
 
   const std::string items = R"([{"url":"file://)" + file + R"("}])";
   auto writes = run.trace.All("pasteboard.write");
@@ -71,6 +75,25 @@ TEST(Clipboard, LocalFilesAndTextAreReadFromThePasteboard) {
     EXPECT_TRUE(read->data["fileURLsOnly"].boolean());
     EXPECT_EQ(read->data["classes"].dump(), R"(["NSURL"])");
   }
+}
+
+TEST(Recording, SessionRecordingGoesIntoTheMoviesFolder) {
+  const std::string script =
+      "at 0.3 " + MainMessage(R"({"request":{"rid":1,"cmd":"record-begin","id":3,"name":"Sitzung.WEBM"}})") + "\n"
+      "at 0.3 " + MainMessage(R"({"request":{"rid":2,"cmd":"record-chunk","id":3,"offset":0,"data":"R0lGODlh"}})") + "\n"
+      "at 0.3 " + MainMessage(R"({"request":{"rid":3,"cmd":"record-end","id":3}})") + "\n"
+      "wait webview.evaluate 3\n"
+      "at 0.3 close-window\n";
+  Sandbox sandbox;
+  RunResult run = sandbox.Run({.arguments = {driver::LaunchLink(kTokenA)}, .script = script});
+  ExpectTerminatedThroughDelegate(run);
+  const std::string path = sandbox.home() + "/Movies/Tarvelinde/Sitzung.webm";
+  std::vector<std::string> replies = Replies(run.trace);
+  ASSERT_EQ(replies.size(), 3u) << run.Describe();
+  EXPECT_EQ(replies[0], R"({"rid":1,"text":")" + path + R"("})");
+  EXPECT_EQ(replies[1], R"({"rid":2})");
+  EXPECT_EQ(replies[2], R"({"rid":3,"text":")" + path + R"("})");
+  EXPECT_EQ(driver::ReadFile(path), "GIF89a");
 }
 
 }  // namespace

@@ -95,6 +95,8 @@ inline void ExpectTerminatedThroughDelegate(const RunResult& run) {
   EXPECT_LT(exit, t.events().size()) << run.Describe();
   // Nothing went wrong quietly: no runtime error, no message on standard error.
   EXPECT_EQ(t.Count("runtime.crash"), 0u);
+  // Every autoreleased object had a pool to go to (on macOS it would leak).
+  EXPECT_EQ(t.Count("runtime.autoreleaseWithoutPool"), 0u) << run.Describe();
   EXPECT_EQ(run.standardError, "") << run.Describe();
 }
 
