@@ -160,7 +160,7 @@ RunResult Sandbox::Run(const RunOptions& options) const {
   }
   const char* path = std::getenv("PATH");
   environment.push_back("PATH=" + bin_ + ":" + (path != nullptr ? path : "/usr/bin:/bin"));
-  if (!options.withoutHome) environment.push_back("HOME=" + home_);
+  if (!options.withoutHome && options.environment.count("HOME") == 0) environment.push_back("HOME=" + home_);
   environment.push_back("SIMMAC_TRACE=" + tracePath);
   if (!options.script.empty()) environment.push_back("SIMMAC_SCRIPT=" + scriptPath);
   for (const auto& [name, value] : options.environment) environment.push_back(name + "=" + value);

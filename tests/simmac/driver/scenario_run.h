@@ -41,7 +41,7 @@ class Trace {
 struct RunOptions {
   std::vector<std::string> arguments;
   std::string script;  // scenario text; none when empty
-  std::map<std::string, std::string> environment;
+  std::map<std::string, std::string> environment;  // HOME here replaces the sandbox's
   bool withoutHome = false;
   double timeoutSeconds = 60;
 };

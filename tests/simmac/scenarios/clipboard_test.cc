@@ -84,16 +84,22 @@ TEST(Recording, SessionRecordingGoesIntoTheMoviesFolder) {
       "at 0.3 " + MainMessage(R"({"request":{"rid":3,"cmd":"record-end","id":3}})") + "\n"
       "wait webview.evaluate 3\n"
       "at 0.3 close-window\n";
-  Sandbox sandbox;
-  RunResult run = sandbox.Run({.arguments = {driver::LaunchLink(kTokenA)}, .script = script});
-  ExpectTerminatedThroughDelegate(run);
-  const std::string path = sandbox.home() + "/Movies/Tarvelinde/Sitzung.webm";
-  std::vector<std::string> replies = Replies(run.trace);
-  ASSERT_EQ(replies.size(), 3u) << run.Describe();
-  EXPECT_EQ(replies[0], R"({"rid":1,"text":")" + path + R"("})");
-  EXPECT_EQ(replies[1], R"({"rid":2})");
-  EXPECT_EQ(replies[2], R"({"rid":3,"text":")" + path + R"("})");
-  EXPECT_EQ(driver::ReadFile(path), "GIF89a");
+  // A home folder written with a trailing slash gives the same cleaned path.
+  for (const char* suffix : {"", "/"}) {
+    SCOPED_TRACE(std::string("HOME suffix \"") + suffix + "\"");
+    Sandbox sandbox;
+    RunResult run = sandbox.Run({.arguments = {driver::LaunchLink(kTokenA)},
+                                 .script = script,
+                                 .environment = {{"HOME", sandbox.home() + suffix}}});
+    ExpectTerminatedThroughDelegate(run);
+    const std::string path = sandbox.home() + "/Movies/Tarvelinde/Sitzung.webm";
+    std::vector<std::string> replies = Replies(run.trace);
+    ASSERT_EQ(replies.size(), 3u) << run.Describe();
+    EXPECT_EQ(replies[0], R"({"rid":1,"text":")" + path + R"("})");
+    EXPECT_EQ(replies[1], R"({"rid":2})");
+    EXPECT_EQ(replies[2], R"({"rid":3,"text":")" + path + R"("})");
+    EXPECT_EQ(driver::ReadFile(path), "GIF89a");
+  }
 }
 
 }  // namespace

@@ -17,7 +17,7 @@ const Json& only(const Trace& trace, const char* name) {
 
 TEST(Launch, LinkOnTheCommandLineOpensTheViewerAtOnce) {
   Sandbox sandbox;
-  RunResult run = sandbox.Run({.arguments = {"--unrelated", "tarvelinde-viewer:tooShort", driver::LaunchLink(kTokenA)},
+  RunResult run = sandbox.Run({.arguments = {"--unrelated", "tarvelinde-viewer:tooShort", driver::LaunchLink(kTokenA), driver::LaunchLink(kTokenB)},
                                .script = "at 0.5 close-window\n"});
   const Trace& t = run.trace;
   ExpectTerminatedThroughDelegate(run);
