@@ -1,5 +1,7 @@
 #include "base/base64.h"
 
+#include "base/base64_kernels.h"
+
 #include <array>
 #include <bit>
 #include <cstdint>
@@ -164,14 +166,7 @@ QuantumResult DecodeQuantum(const unsigned char* src, size_t len, size_t si, cha
 
 }  // namespace
 
-void EncodeTo(std::string_view bytes, std::string& out) {
-  const size_t old = out.size();
-  const size_t add = EncodedLength(bytes.size());
-  ResizeAndFill(out, old + add, [&](char* p) {
-    EncodeInto(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), p + old);
-    return old + add;
-  });
-}
+void EncodeTo(std::string_view bytes, std::string& out) { kernels::EncodeToWith(kernels::Best(), bytes, out); }
 
 std::string Encode(std::string_view bytes) {
   std::string out;
@@ -179,14 +174,29 @@ std::string Encode(std::string_view bytes) {
   return out;
 }
 
-Result<std::string> Decode(std::string_view text) {
+Result<std::string> Decode(std::string_view text) { return kernels::DecodeWith(kernels::Best(), text); }
+
+void kernels::EncodeToWith(Kind kind, std::string_view bytes, std::string& out) {
+  const size_t old = out.size();
+  const size_t add = EncodedLength(bytes.size());
+  ResizeAndFill(out, old + add, [&](char* p) {
+    const auto* src = reinterpret_cast<const unsigned char*>(bytes.data());
+    const size_t done = EncodePrefix(kind, src, bytes.size(), p + old);
+    EncodeInto(src + done, bytes.size() - done, p + old + done / 3 * 4);
+    return old + add;
+  });
+}
+
+Result<std::string> kernels::DecodeWith(Kind kind, std::string_view text) {
   const auto* src = reinterpret_cast<const unsigned char*>(text.data());
   const size_t len = text.size();
   std::string out;
   std::optional<size_t> bad_at;
-  // Room for every quantum plus the slack the 8-byte stores of the fast loop write past the end.
+  // Room for every quantum plus the slack that the wide stores of the kernels and of the fast loop
+  // write past the end.
   ResizeAndFill(out, len / 4 * 3 + 8, [&](char* dst) {
-    size_t si = 0, n = 0;
+    size_t si = DecodePrefix(kind, src, len, dst);
+    size_t n = si / 4 * 3;
     // Each eight alphabet characters give six bytes, stored as one 8-byte word; the two bytes
     // past them are overwritten by what follows or cut off at the end.
     while (len - si >= 16) {
