@@ -248,12 +248,20 @@ std::string Json::dump() const {
     case Type::String: return quote(text_);
     case Type::Array: {
       std::string out = "[";
-      for (size_t i = 0; i < items_.size(); ++i) out += (i ? "," : "") + items_[i].dump();
+      for (size_t i = 0; i < items_.size(); ++i) {
+        if (i > 0) out += ',';
+        out += items_[i].dump();
+      }
       return out + "]";
     }
     case Type::Object: {
       std::string out = "{";
-      for (size_t i = 0; i < members_.size(); ++i) out += (i ? "," : "") + quote(members_[i].first) + ":" + members_[i].second.dump();
+      for (size_t i = 0; i < members_.size(); ++i) {
+        if (i > 0) out += ',';
+        out += quote(members_[i].first);
+        out += ':';
+        out += members_[i].second.dump();
+      }
       return out + "}";
     }
   }

@@ -110,6 +110,20 @@ std::string JsonNumber(double value) {
   return text;
 }
 
+namespace {
+std::string enclosed(char open, const std::string& body, char close) {
+  std::string text;
+  text.reserve(body.size() + 2);
+  text.push_back(open);
+  text.append(body);
+  text.push_back(close);
+  return text;
+}
+}  // namespace
+
+std::string JsonObject::str() const { return enclosed('{', body_, '}'); }
+std::string JsonArray::str() const { return enclosed('[', body_, ']'); }
+
 void JsonObject::key(std::string_view key) {
   if (!body_.empty()) body_ += ',';
   body_ += JsonString(key);

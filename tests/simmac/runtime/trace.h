@@ -35,7 +35,7 @@ class JsonObject {
   JsonObject& Bool(std::string_view key, bool value);
   JsonObject& Null(std::string_view key);
   JsonObject& Raw(std::string_view key, std::string_view json);
-  std::string str() const { return "{" + body_ + "}"; }
+  std::string str() const;
 
  private:
   void key(std::string_view key);
@@ -46,7 +46,7 @@ class JsonArray {
  public:
   JsonArray& String(std::string_view value);
   JsonArray& Raw(std::string_view json);
-  std::string str() const { return "[" + body_ + "]"; }
+  std::string str() const;
 
  private:
   void comma();

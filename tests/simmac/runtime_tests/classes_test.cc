@@ -124,7 +124,7 @@ TEST(Classes, ConcurrentSendsWhileClassesAreDefined) {
   for (int i = 0; i < 200; ++i) {
     std::string name = "RuntimeProbeLater" + std::to_string(i);
     Class later = objc_allocateClassPair(cls, name.c_str(), 0);
-    class_addMethod(later, sel_registerName(("m" + std::to_string(i)).c_str()), reinterpret_cast<IMP>(countedAnswer), "i@:");
+    class_addMethod(later, sel_registerName(std::string("m").append(std::to_string(i)).c_str()), reinterpret_cast<IMP>(countedAnswer), "i@:");
     objc_registerClassPair(later);
   }
   for (auto& t : threads) t.join();

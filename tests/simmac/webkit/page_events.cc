@@ -90,7 +90,7 @@ std::string originOf(const std::string& url) {
   URLParts parts = ParseURL(url);
   if (!parts.valid || parts.host.empty()) return url;
   std::string origin = parts.scheme + "://" + parts.host;
-  if (parts.port != 0) origin += ":" + std::to_string(parts.port);
+  if (parts.port != 0) origin.append(":").append(std::to_string(parts.port));
   return origin;
 }
 
