@@ -30,7 +30,8 @@ struct DecisionBlock {
   void* isa;
   int32_t flags;
   int32_t reserved;
-  void (*invoke)(DecisionBlock*, NSInteger);
+  // The block ABI passes the block itself as an untyped first argument.
+  void (*invoke)(void*, NSInteger);
   const BlockDescriptor* descriptor;
   // captured
   std::string url;
@@ -49,7 +50,8 @@ std::vector<std::unique_ptr<DecisionBlock>>& decisionBlocks() {
   return *blocks;
 }
 
-void decide(DecisionBlock* block, NSInteger policy) {
+void decide(void* literal, NSInteger policy) {
+  auto* block = static_cast<DecisionBlock*>(literal);
   RequireMainThread("WKNavigationDelegate decision handler");
   ++block->calls;
   Trace("navigation.decision", JsonObject()
