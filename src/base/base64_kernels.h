@@ -16,7 +16,7 @@ enum class Kind { kPortable, kSsse3, kAvx2 };
 
 // Whether this processor (and system) can run the kernel.
 bool Supported(Kind kind);
-// The fastest supported kernel, chosen once.
+// The fastest supported kernel.
 Kind Best();
 
 // Decodes the longest prefix of src that the kernel takes whole: groups of its width made of

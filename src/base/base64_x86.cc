@@ -17,6 +17,8 @@
 
 #include <cstdint>
 
+#include "base/cpu_features.h"
+
 namespace tv::base64::kernels {
 namespace {
 
@@ -181,31 +183,68 @@ __attribute__((target("avx2"))) inline __m256i Broadcast(const void* p) {
   return _mm256_broadcastsi128_si256(_mm_loadu_si128(static_cast<const __m128i*>(p)));
 }
 
-__attribute__((target("avx2"))) size_t DecodeAvx2(const unsigned char* src, size_t len, char* dst) {
-  const __m256i lo_table = Broadcast(kDecode.lo);
-  const __m256i hi_table = Broadcast(kDecode.hi);
-  const __m256i shift_table = Broadcast(kDecode.shift);
-  const __m256i pack = Broadcast(kPackBytes);
-  // The two lanes' twelve bytes side by side.
-  const __m256i close_up = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 3, 7);
-  const __m256i nibble = _mm256_set1_epi8(0x0f);
-  const __m256i slash_char = _mm256_set1_epi8('/');
-  const __m256i pair_weights = _mm256_set1_epi32(0x01400140);
-  const __m256i word_weights = _mm256_set1_epi32(0x00011000);
-  size_t si = 0;
-  // 24 bytes per step, stored as 32; the eight past them are overwritten next or lie in the
-  // caller's slack.
-  while (len - si >= 32) {
-    const __m256i in = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + si));
-    const __m256i hi = _mm256_and_si256(_mm256_srli_epi32(in, 4), nibble);
+// The tables and constants of the AVX2 decoder, loaded once per text.
+struct Avx2Decoder {
+  __m256i lo_table, hi_table, shift_table, pack, close_up, nibble, slash, pair_weights, word_weights;
+
+  __attribute__((target("avx2"))) Avx2Decoder()
+      : lo_table(Broadcast(kDecode.lo)),
+        hi_table(Broadcast(kDecode.hi)),
+        shift_table(Broadcast(kDecode.shift)),
+        pack(Broadcast(kPackBytes)),
+        // The two lanes' twelve bytes side by side.
+        close_up(_mm256_setr_epi32(0, 1, 2, 4, 5, 6, 3, 7)),
+        nibble(_mm256_set1_epi8(0x0f)),
+        slash(_mm256_set1_epi8('/')),
+        pair_weights(_mm256_set1_epi32(0x01400140)),
+        word_weights(_mm256_set1_epi32(0x00011000)) {}
+
+  // Non-zero bytes where in holds no alphabet character; hi gets the high nibbles.
+  __attribute__((target("avx2"))) __m256i Bad(__m256i in, __m256i& hi) const {
+    hi = _mm256_and_si256(_mm256_srli_epi32(in, 4), nibble);
     const __m256i lo = _mm256_and_si256(in, nibble);
-    const __m256i bad = _mm256_and_si256(_mm256_shuffle_epi8(lo_table, lo), _mm256_shuffle_epi8(hi_table, hi));
-    if (!_mm256_testz_si256(bad, bad)) break;
-    const __m256i slash = _mm256_cmpeq_epi8(in, slash_char);
-    const __m256i sextets = _mm256_add_epi8(in, _mm256_shuffle_epi8(shift_table, _mm256_add_epi8(hi, slash)));
+    return _mm256_and_si256(_mm256_shuffle_epi8(lo_table, lo), _mm256_shuffle_epi8(hi_table, hi));
+  }
+
+  // The 24 bytes of 32 alphabet characters in the low 24 bytes.
+  __attribute__((target("avx2"))) __m256i Bytes(__m256i in, __m256i hi) const {
+    const __m256i is_slash = _mm256_cmpeq_epi8(in, slash);
+    const __m256i sextets = _mm256_add_epi8(in, _mm256_shuffle_epi8(shift_table, _mm256_add_epi8(hi, is_slash)));
     const __m256i values = _mm256_madd_epi16(_mm256_maddubs_epi16(sextets, pair_weights), word_weights);
-    const __m256i bytes = _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(values, pack), close_up);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), bytes);
+    return _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(values, pack), close_up);
+  }
+};
+
+__attribute__((target("avx2"))) inline __m256i Load256(const void* p) {
+  return _mm256_loadu_si256(static_cast<const __m256i*>(p));
+}
+
+__attribute__((target("avx2"))) inline void Store256(void* p, __m256i v) {
+  _mm256_storeu_si256(static_cast<__m256i*>(p), v);
+}
+
+__attribute__((target("avx2"))) size_t DecodeAvx2(const unsigned char* src, size_t len, char* dst) {
+  const Avx2Decoder d;
+  size_t si = 0;
+  // 24 bytes per 32 characters, each stored as 32; the eight past them are overwritten next or
+  // lie in the caller's slack. Two vectors share one check while both are clean.
+  while (len - si >= 64) {
+    __m256i hi0, hi1;
+    const __m256i in0 = Load256(src + si);
+    const __m256i in1 = Load256(src + si + 32);
+    const __m256i bad = _mm256_or_si256(d.Bad(in0, hi0), d.Bad(in1, hi1));
+    if (!_mm256_testz_si256(bad, bad)) break;
+    Store256(dst, d.Bytes(in0, hi0));
+    Store256(dst + 24, d.Bytes(in1, hi1));
+    si += 64;
+    dst += 48;
+  }
+  while (len - si >= 32) {
+    __m256i hi;
+    const __m256i in = Load256(src + si);
+    const __m256i bad = d.Bad(in, hi);
+    if (!_mm256_testz_si256(bad, bad)) break;
+    Store256(dst, d.Bytes(in, hi));
     si += 32;
     dst += 24;
   }
@@ -238,27 +277,21 @@ __attribute__((target("avx2"))) size_t EncodeAvx2(const unsigned char* src, size
   return i;
 }
 
-Kind Detect() {
-  __builtin_cpu_init();
-  if (__builtin_cpu_supports("avx2")) return Kind::kAvx2;
-  if (__builtin_cpu_supports("ssse3")) return Kind::kSsse3;
-  return Kind::kPortable;
-}
-
 }  // namespace
 
 bool Supported(Kind kind) {
   switch (kind) {
     case Kind::kPortable: return true;
-    case Kind::kSsse3: return Best() != Kind::kPortable;
-    case Kind::kAvx2: return Best() == Kind::kAvx2;
+    case Kind::kSsse3: return cpu::HasSsse3();
+    case Kind::kAvx2: return cpu::HasAvx2();
   }
   return false;
 }
 
 Kind Best() {
-  static const Kind best = Detect();
-  return best;
+  if (cpu::HasAvx2()) return Kind::kAvx2;
+  if (cpu::HasSsse3()) return Kind::kSsse3;
+  return Kind::kPortable;
 }
 
 size_t DecodePrefix(Kind kind, const unsigned char* src, size_t len, char* dst) {

@@ -30,6 +30,27 @@ void AppendEscapedAscii(std::string& out, unsigned char c) {
   }
 }
 
+// Appends the plain run at the front of [p, p + n) to out and returns its length. Where the string
+// can grow without clearing its new room, the run is copied while it is scanned; the room past it
+// is cut off again.
+size_t AppendPlainRun(std::string& out, const char* p, size_t n) {
+#if defined(__cpp_lib_string_resize_and_overwrite)
+  // The size handed to the callback is not used: libstdc++ 12 passes the new capacity there when
+  // the string grows.
+  const size_t old = out.size();
+  size_t plain = 0;
+  out.resize_and_overwrite(old + n, [&](char* buf, size_t) {
+    plain = scan::CopyWriterPlainPrefix(p, n, buf + old);
+    return old + plain;
+  });
+  return plain;
+#else
+  const size_t plain = scan::WriterPlainPrefix(p, n);
+  out.append(p, plain);
+  return plain;
+#endif
+}
+
 }  // namespace
 
 void AppendJsonString(std::string& out, std::string_view text) {
@@ -37,8 +58,7 @@ void AppendJsonString(std::string& out, std::string_view text) {
   const char* p = text.data();
   size_t n = text.size();
   while (n > 0) {
-    const size_t plain = scan::WriterPlainPrefix(p, n);
-    out.append(p, plain);
+    const size_t plain = AppendPlainRun(out, p, n);
     p += plain;
     n -= plain;
     if (n == 0) break;

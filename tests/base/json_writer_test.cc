@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -67,6 +68,48 @@ TEST(JsonWriter, SpecialByteAtEveryOffsetOfALongString) {
           << at << " " << int(special);
     }
   }
+}
+
+// Block-sized texts go through the wide copying scan: specials placed around its steps, several
+// in a row, and a text that is all specials, each appended after text already in the output.
+TEST(JsonWriter, LongStringsEscapeEverySpecial) {
+  auto expected = [](std::string_view text) {
+    std::string json = "\"";
+    for (const char c : text) {
+      switch (c) {
+        case '"': json += "\\\""; break;
+        case '\\': json += "\\\\"; break;
+        case '<': json += "\\u003c"; break;
+        case '>': json += "\\u003e"; break;
+        case '&': json += "\\u0026"; break;
+        case '\n': json += "\\n"; break;
+        case '\x01': json += "\\u0001"; break;
+        default: json += c;
+      }
+    }
+    return json + "\"";
+  };
+  const std::string plain = [] {
+    std::string s;
+    for (int i = 0; i < 1000; ++i) s.push_back("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/="[i % 65]);
+    return s;
+  }();
+  for (size_t at = 0; at < plain.size(); at += at < 80 || plain.size() - at < 80 ? 1 : 13) {
+    for (const std::string_view special : {"\""sv, "<>&"sv, "\\\n\x01"sv}) {
+      std::string text = plain;
+      text.replace(at, std::min(special.size(), plain.size() - at), special.substr(0, plain.size() - at));
+      std::string out = "{\"data\":";
+      AppendJsonString(out, text);
+      ASSERT_EQ(out, "{\"data\":" + expected(text)) << at << " " << special;
+    }
+  }
+  const std::string specials(600, '<');
+  std::string out;
+  AppendJsonString(out, specials);
+  EXPECT_EQ(out, expected(specials));
+  out.clear();
+  AppendJsonString(out, plain);
+  EXPECT_EQ(out, "\"" + plain + "\"");
 }
 
 TEST(JsonWriter, Numbers) {
