@@ -88,7 +88,15 @@ Status Host::read(const Request& request, Response& response) {
   }
   // No file reaches past the largest offset; asking for less keeps the end from overflowing.
   const int64_t length = std::min(request.Length, std::numeric_limits<int64_t>::max() - request.Offset);
-  readBuffer.resize(kMaxBlock);
+  if (readBuffer.empty()) {
+    // The block buffer stays for the session. Taking the first text's room before it puts the
+    // buffer above that room in the heap, where the texts of later reads find it again. Otherwise
+    // the response's text and the reply made from it (87 KB each) are both freed at the top of the
+    // heap, and glibc hands more than 128 KiB there back to the system each time, so that every
+    // read faulted its pages in anew.
+    response.Data.reserve(kMaxEncodedBlock);
+    readBuffer.resize(kMaxBlock);
+  }
   auto got = fs::ReadAtInto(file->second.get(), request.Offset, readBuffer.data(), static_cast<size_t>(length),
                             localPaths[request.ID]);
   if (!got) return Fail(std::move(got.error()));
