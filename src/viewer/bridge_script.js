@@ -8,7 +8,7 @@
     return;
   }
 
-  // The host is known when the document starts; a page script added later must not redirect the bridge.
+  // The transport is chosen once, when the document starts.
   const sendNative = window.chrome?.webview
     ? (text) => window.chrome.webview.postMessage(text)
     : (text) => window.webkit.messageHandlers.tarvelinde.postMessage(text);
