@@ -1,5 +1,5 @@
 // Throughput of the codec on the largest messages the bridge carries: one 64 KiB block, which is
-// 87,384 base64 characters.
+// 87,384 base64 characters. The kernel benchmarks take kind 0 (portable), 1 (SSSE3) or 2 (AVX2).
 
 #include <benchmark/benchmark.h>
 
@@ -8,6 +8,7 @@
 #include <string>
 
 #include "base/base64.h"
+#include "base/base64_kernels.h"
 #include "connector/records.h"
 #include "viewer/envelope.h"
 #include "viewer/reply_script.h"
@@ -74,6 +75,44 @@ void BM_Base64Encode(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * tv::base64::EncodedLength(kBlock)));
 }
 BENCHMARK(BM_Base64Encode);
+
+// Each kernel on its own, the portable loops among them (what other processors run).
+void BM_Base64DecodeKernel(benchmark::State& state) {
+  const auto kind = static_cast<tv::base64::kernels::Kind>(state.range(0));
+  if (!tv::base64::kernels::Supported(kind)) {
+    state.SkipWithError("kernel not supported here");
+    return;
+  }
+  const std::string& text = BlockText();
+  for (auto _ : state) {
+    auto bytes = tv::base64::kernels::DecodeWith(kind, text);
+    benchmark::DoNotOptimize(bytes);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+
+void BM_Base64EncodeKernel(benchmark::State& state) {
+  const auto kind = static_cast<tv::base64::kernels::Kind>(state.range(0));
+  if (!tv::base64::kernels::Supported(kind)) {
+    state.SkipWithError("kernel not supported here");
+    return;
+  }
+  const std::string bytes = RandomBytes(kBlock);
+  for (auto _ : state) {
+    std::string text;
+    tv::base64::kernels::EncodeToWith(kind, bytes, text);
+    benchmark::DoNotOptimize(text);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * tv::base64::EncodedLength(kBlock)));
+}
+
+void KernelArgs(benchmark::internal::Benchmark* b) {
+  using tv::base64::kernels::Kind;
+  for (Kind kind : {Kind::kPortable, Kind::kSsse3, Kind::kAvx2}) b->Arg(static_cast<int>(kind));
+  b->ArgName("kind");
+}
+BENCHMARK(BM_Base64DecodeKernel)->Apply(KernelArgs);
+BENCHMARK(BM_Base64EncodeKernel)->Apply(KernelArgs);
 
 }  // namespace
 

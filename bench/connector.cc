@@ -22,6 +22,7 @@
 #include "connector/host.h"
 #include "connector/wire_json.h"
 #include "viewer/envelope.h"
+#include "viewer/reply_script.h"
 
 namespace {
 
@@ -251,6 +252,38 @@ void BM_ReadToResponseJson(benchmark::State& state) {
   state.counters["json_bytes_per_block"] = static_cast<double>(textBytes) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_ReadToResponseJson)->UseRealTime();
+
+// The same reads, each answer made into the script that delivers it to the page.
+void BM_ReadToReplyScript(benchmark::State& state) {
+  Bench bench;
+  const std::string file = tv::path::Join({bench.scratch.path, "offered.bin"});
+  constexpr int64_t kFileSize = int64_t{64} << 20;
+  {
+    auto fd = tv::fs::Open(file, O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const std::string block = RandomBytes(kBlock);
+    for (int64_t at = 0; fd && at < kFileSize; at += kBlock) (void)tv::fs::WriteAll(fd->get(), block, file);
+  }
+  bench.clipboard->files = {file};
+  Request list;
+  list.Cmd = "clipboard-read";
+  if (bench.Do(list).Files.size() != 1) state.SkipWithError("offer failed");
+  Request read;
+  read.Cmd = "read";
+  read.ID = 1;
+  read.Length = kBlock;
+  for (auto _ : state) {
+    Response response = bench.host.Handle(read);
+    std::string script = tv::viewer::ReplyScript(response);
+    if (response.Data.empty()) {
+      state.SkipWithError("read failed");
+      break;
+    }
+    benchmark::DoNotOptimize(script);
+    read.Offset = (read.Offset + kBlock) % kFileSize;
+  }
+  state.SetBytesProcessed(state.iterations() * kBlock);
+}
+BENCHMARK(BM_ReadToReplyScript)->UseRealTime();
 
 // One whole 2 GiB file through begin, 32,768 blocks and finish.
 void BM_Transfer2GiB(benchmark::State& state) {
