@@ -1,13 +1,13 @@
 #include "base/base64.h"
 
-#include "base/base64_kernels.h"
-
 #include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
 #include <optional>
 #include <string>
+
+#include "base/base64_kernels.h"
 
 namespace tv::base64 {
 namespace {

@@ -91,9 +91,9 @@ Status Host::read(const Request& request, Response& response) {
   if (readBuffer.empty()) {
     // The block buffer stays for the session. Taking the first text's room before it puts the
     // buffer above that room in the heap, where the texts of later reads find it again. Otherwise
-    // the response's text and the reply made from it (87 KB each) are both freed at the top of the
-    // heap, and glibc hands more than 128 KiB there back to the system each time, so that every
-    // read faulted its pages in anew.
+    // the response's text and the reply made from it (87 KB each) would both be freed at the top
+    // of the heap, glibc would hand what lies free there beyond 128 KiB back to the system, and
+    // every read would fault its pages in anew.
     response.Data.reserve(kMaxEncodedBlock);
     readBuffer.resize(kMaxBlock);
   }
