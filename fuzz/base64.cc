@@ -1,6 +1,7 @@
 // Arbitrary base64 texts and byte strings: the decoder never crashes, encoding round-trips, and
 // an accepted text differs from the canonical encoding of its bytes at most in line breaks and in
-// the ignored low bits of its last character.
+// the ignored low bits of its last character. Every vector kernel the processor has gives exactly
+// what the portable loops give, errors included.
 
 #include <cstddef>
 #include <cstdint>
@@ -9,6 +10,7 @@
 #include <string_view>
 
 #include "base/base64.h"
+#include "base/base64_kernels.h"
 
 namespace {
 
@@ -27,6 +29,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Check(back.has_value() && *back == input);
 
   const auto decoded = tv::base64::Decode(input);
+  using tv::base64::kernels::Kind;
+  const auto portable = tv::base64::kernels::DecodeWith(Kind::kPortable, input);
+  std::string portableEncoded;
+  tv::base64::kernels::EncodeToWith(Kind::kPortable, input, portableEncoded);
+  for (const Kind kind : {Kind::kSsse3, Kind::kAvx2}) {
+    if (!tv::base64::kernels::Supported(kind)) continue;
+    const auto vector = tv::base64::kernels::DecodeWith(kind, input);
+    Check(vector.has_value() == portable.has_value());
+    Check(vector.has_value() ? *vector == *portable : vector.error().text() == portable.error().text());
+    std::string vectorEncoded;
+    tv::base64::kernels::EncodeToWith(kind, input, vectorEncoded);
+    Check(vectorEncoded == portableEncoded);
+  }
   if (!decoded) {
     Check(decoded.error().text().starts_with("illegal base64 data at input byte "));
     return 0;
