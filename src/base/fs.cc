@@ -45,17 +45,31 @@ Result<UniqueFd> Open(const std::string& path, int flags, mode_t mode) {
   }
 }
 
-Status WriteAll(int fd, std::string_view data, std::string_view path) {
+namespace {
+
+// Retries short writes and EINTR; offset < 0 writes at the file position.
+Status writeFully(int fd, std::string_view data, int64_t offset, std::string_view path) {
   while (!data.empty()) {
-    ssize_t n = ::write(fd, data.data(), data.size());
+    ssize_t n = offset < 0 ? ::write(fd, data.data(), data.size())
+                           : ::pwrite(fd, data.data(), data.size(), static_cast<off_t>(offset));
     if (n < 0) {
       if (errno == EINTR) continue;
       return Fail(Error::System("write", path, errno));
     }
     if (n == 0) return Fail(Error::System("write", path, EIO));
     data.remove_prefix(static_cast<size_t>(n));
+    if (offset >= 0) offset += n;
   }
   return Ok();
+}
+
+}  // namespace
+
+Status WriteAll(int fd, std::string_view data, std::string_view path) { return writeFully(fd, data, -1, path); }
+
+Status WriteAllAt(int fd, std::string_view data, int64_t offset, std::string_view path) {
+  if (offset < 0) return Fail(Error::System("write", path, EINVAL));
+  return writeFully(fd, data, offset, path);
 }
 
 Result<size_t> ReadAtInto(int fd, int64_t offset, char* buffer, size_t length, std::string_view path) {

@@ -39,6 +39,8 @@ Result<UniqueFd> Open(const std::string& path, int flags, mode_t mode = 0);
 
 // Writes all of data, retrying short writes and EINTR.
 Status WriteAll(int fd, std::string_view data, std::string_view path);
+// The same at a position, without using or moving the file position.
+Status WriteAllAt(int fd, std::string_view data, int64_t offset, std::string_view path);
 
 // Reads up to length bytes at offset without moving the file position; stops early only at the
 // end of the file.

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/ascii.h"
 #include "base/base64.h"
 #include "base/path.h"
 #include "connector/host.h"
@@ -17,15 +18,6 @@ namespace {
 
 constexpr std::array<std::string_view, 3> kRecordingExtensions = {".webm", ".mp4", ".jsonl"};
 constexpr std::string_view kForbiddenInStem = "/\\:*?\"<>|";
-
-// Only ASCII letters matter: no other character lowers to a letter of the accepted extensions.
-std::string lowerAscii(std::string_view text) {
-  std::string lowered(text);
-  for (char& c : lowered) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return lowered;
-}
 
 bool acceptedExtension(std::string_view ext) {
   for (auto accepted : kRecordingExtensions) {
@@ -55,28 +47,14 @@ Created createNew(const std::string& path, fs::UniqueFd& file, Error& error) {
   }
 }
 
-// Writes all of data at offset; short writes and interruptions are retried.
-Status writeAt(int fd, std::string_view data, int64_t offset, const std::string& path) {
-  while (!data.empty()) {
-    ssize_t n = ::pwrite(fd, data.data(), data.size(), static_cast<off_t>(offset));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return Fail(Error::System("write", path, errno));
-    }
-    if (n == 0) return Fail(Error::System("write", path, EIO));
-    data.remove_prefix(static_cast<size_t>(n));
-    offset += n;
-  }
-  return Ok();
-}
-
 }  // namespace
 
 Result<std::string> Host::beginRecording(uint32_t id, const std::string& name) {
   if (RecordRoot.empty()) return Fail("Aufzeichnung ist in diesem Viewer nicht verfügbar");
   const std::string rawExt = path::Ext(name);
   const std::string_view stem = std::string_view(name).substr(0, name.size() - rawExt.size());
-  const std::string ext = lowerAscii(rawExt);
+  // Only ASCII letters matter: no other character lowers to a letter of the accepted extensions.
+  const std::string ext = ascii::Lower(rawExt);
   if (id == 0 || !acceptedExtension(ext) || stem.empty() || stem == "." ||
       stem.find_first_of(kForbiddenInStem) != std::string_view::npos) {
     return Fail("Ungültiger Aufzeichnungsname");
@@ -125,7 +103,7 @@ Status Host::writeRecording(const Request& request) {
   if (length > kMaxBlock || length > kMaxRecordingSize - rec.size) {
     return Fail("Aufzeichnung zu groß (maximal 8 GB je Datei)");
   }
-  if (auto written = writeAt(rec.file.get(), *block, rec.size, rec.path); !written) {
+  if (auto written = fs::WriteAllAt(rec.file.get(), *block, rec.size, rec.path); !written) {
     // Whatever part of the block reached the file goes again, so that a retried block lands
     // exactly where this one should have.
     (void)::ftruncate(rec.file.get(), static_cast<off_t>(rec.size));

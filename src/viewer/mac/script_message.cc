@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "base/ascii.h"
 #include "platform/mac/objc.h"
 #include "viewer/url.h"
 
@@ -10,15 +11,6 @@ namespace tv::viewer::mac {
 using namespace platform::mac;
 
 namespace {
-
-bool equalIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
 
 long defaultPort(std::string_view scheme) {
   if (scheme == "https") return 443;
@@ -46,7 +38,7 @@ bool isPortalOrigin(std::string_view origin, std::string_view protocol, std::str
       if (failed != std::errc() || end != digits.data() + digits.size()) return false;
     }
   }
-  return protocol == parsed->scheme && equalIgnoringCase(host, originHost) &&
+  return protocol == parsed->scheme && ascii::EqualFold(host, originHost) &&
          effectivePort(protocol, port) == effectivePort(parsed->scheme, originPort);
 }
 
