@@ -218,15 +218,15 @@ void BM_ChunkFromMessageText(benchmark::State& state) {
 }
 BENCHMARK(BM_ChunkFromMessageText)->UseRealTime();
 
-// An offered file read in blocks, each answer encoded to its JSON text.
-void BM_ReadToResponseJson(benchmark::State& state) {
-  Bench bench;
+constexpr int64_t kOfferedFileSize = int64_t{64} << 20;
+
+// Offers a 64 MiB file of random bytes and gives the request that reads its first block.
+Request OfferFileForReading(Bench& bench, benchmark::State& state) {
   const std::string file = tv::path::Join({bench.scratch.path, "offered.bin"});
-  constexpr int64_t kFileSize = int64_t{64} << 20;
   {
     auto fd = tv::fs::Open(file, O_WRONLY | O_CREAT | O_TRUNC, 0600);
     const std::string block = RandomBytes(kBlock);
-    for (int64_t at = 0; fd && at < kFileSize; at += kBlock) (void)tv::fs::WriteAll(fd->get(), block, file);
+    for (int64_t at = 0; fd && at < kOfferedFileSize; at += kBlock) (void)tv::fs::WriteAll(fd->get(), block, file);
   }
   bench.clipboard->files = {file};
   Request list;
@@ -236,6 +236,13 @@ void BM_ReadToResponseJson(benchmark::State& state) {
   read.Cmd = "read";
   read.ID = 1;
   read.Length = kBlock;
+  return read;
+}
+
+// An offered file read in blocks, each answer encoded to its JSON text.
+void BM_ReadToResponseJson(benchmark::State& state) {
+  Bench bench;
+  Request read = OfferFileForReading(bench, state);
   size_t textBytes = 0;
   for (auto _ : state) {
     Response response = bench.host.Handle(read);
@@ -246,7 +253,7 @@ void BM_ReadToResponseJson(benchmark::State& state) {
     }
     textBytes += json.size();
     benchmark::DoNotOptimize(json);
-    read.Offset = (read.Offset + kBlock) % kFileSize;
+    read.Offset = (read.Offset + kBlock) % kOfferedFileSize;
   }
   state.SetBytesProcessed(state.iterations() * kBlock);
   state.counters["json_bytes_per_block"] = static_cast<double>(textBytes) / static_cast<double>(state.iterations());
@@ -256,21 +263,7 @@ BENCHMARK(BM_ReadToResponseJson)->UseRealTime();
 // The same reads, each answer made into the script that delivers it to the page.
 void BM_ReadToReplyScript(benchmark::State& state) {
   Bench bench;
-  const std::string file = tv::path::Join({bench.scratch.path, "offered.bin"});
-  constexpr int64_t kFileSize = int64_t{64} << 20;
-  {
-    auto fd = tv::fs::Open(file, O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    const std::string block = RandomBytes(kBlock);
-    for (int64_t at = 0; fd && at < kFileSize; at += kBlock) (void)tv::fs::WriteAll(fd->get(), block, file);
-  }
-  bench.clipboard->files = {file};
-  Request list;
-  list.Cmd = "clipboard-read";
-  if (bench.Do(list).Files.size() != 1) state.SkipWithError("offer failed");
-  Request read;
-  read.Cmd = "read";
-  read.ID = 1;
-  read.Length = kBlock;
+  Request read = OfferFileForReading(bench, state);
   for (auto _ : state) {
     Response response = bench.host.Handle(read);
     std::string script = tv::viewer::ReplyScript(response);
@@ -279,7 +272,7 @@ void BM_ReadToReplyScript(benchmark::State& state) {
       break;
     }
     benchmark::DoNotOptimize(script);
-    read.Offset = (read.Offset + kBlock) % kFileSize;
+    read.Offset = (read.Offset + kBlock) % kOfferedFileSize;
   }
   state.SetBytesProcessed(state.iterations() * kBlock);
 }
