@@ -119,29 +119,47 @@ void BM_ChunkThroughHandle(benchmark::State& state) {
 }
 BENCHMARK(BM_ChunkThroughHandle)->UseRealTime();
 
+// A file written with write(2) alone, started anew (outside the timing) every kRotateBytes so that
+// the floor measures the same file sizes as the chunk path.
+class PlainFile {
+ public:
+  PlainFile(const Scratch& scratch, benchmark::State& state)
+      : file_(tv::path::Join({scratch.path, "plain.bin"})), fd_(open()) {
+    if (!fd_) state.SkipWithError("open failed");
+  }
+
+  bool Write(std::string_view block, benchmark::State& state) {
+    if (written_ == kRotateBytes) {
+      state.PauseTiming();
+      fd_->Close(file_);
+      ::unlink(file_.c_str());
+      fd_ = open();
+      written_ = 0;
+      state.ResumeTiming();
+    }
+    if (!fd_ || !tv::fs::WriteAll(fd_->get(), block, file_)) return false;
+    written_ += static_cast<int64_t>(block.size());
+    return true;
+  }
+
+ private:
+  tv::Result<tv::fs::UniqueFd> open() { return tv::fs::Open(file_, O_WRONLY | O_CREAT | O_TRUNC, 0600); }
+
+  std::string file_;
+  tv::Result<tv::fs::UniqueFd> fd_;
+  int64_t written_ = 0;
+};
+
 // The floor: the same blocks written with write(2) alone, to the same file system.
 void BM_PlainWrite(benchmark::State& state) {
   Scratch scratch;
-  const std::string file = tv::path::Join({scratch.path, "plain.bin"});
+  PlainFile plain(scratch, state);
   const std::string block = RandomBytes(kBlock);
-  auto open = [&] { return tv::fs::Open(file, O_WRONLY | O_CREAT | O_TRUNC, 0600); };
-  auto fd = open();
-  if (!fd) state.SkipWithError("open failed");
-  int64_t written = 0;
   for (auto _ : state) {
-    if (written == kRotateBytes) {
-      state.PauseTiming();
-      fd->Close(file);
-      ::unlink(file.c_str());
-      fd = open();
-      written = 0;
-      state.ResumeTiming();
-    }
-    if (!tv::fs::WriteAll(fd->get(), block, file)) {
+    if (!plain.Write(block, state)) {
       state.SkipWithError("write failed");
       break;
     }
-    written += kBlock;
   }
   state.SetBytesProcessed(state.iterations() * kBlock);
 }
@@ -151,27 +169,14 @@ BENCHMARK(BM_PlainWrite)->UseRealTime();
 // this and BM_ChunkThroughHandle is the host's own share.
 void BM_DecodeAndPlainWrite(benchmark::State& state) {
   Scratch scratch;
-  const std::string file = tv::path::Join({scratch.path, "plain.bin"});
+  PlainFile plain(scratch, state);
   const std::string text = tv::base64::Encode(RandomBytes(kBlock));
-  auto open = [&] { return tv::fs::Open(file, O_WRONLY | O_CREAT | O_TRUNC, 0600); };
-  auto fd = open();
-  if (!fd) state.SkipWithError("open failed");
-  int64_t written = 0;
   for (auto _ : state) {
-    if (written == kRotateBytes) {
-      state.PauseTiming();
-      fd->Close(file);
-      ::unlink(file.c_str());
-      fd = open();
-      written = 0;
-      state.ResumeTiming();
-    }
     auto block = tv::base64::Decode(text);
-    if (!block || !tv::fs::WriteAll(fd->get(), *block, file)) {
+    if (!block || !plain.Write(*block, state)) {
       state.SkipWithError("decode or write failed");
       break;
     }
-    written += kBlock;
   }
   state.SetBytesProcessed(state.iterations() * kBlock);
 }
