@@ -12,6 +12,8 @@
 
 namespace {
 
+std::string home;
+
 class WaitingShell : public tv::viewer::Shell {
  public:
   void PostDrain() override {
@@ -23,8 +25,11 @@ class WaitingShell : public tv::viewer::Shell {
   void CloseWindow() override {}
   void Terminate() override {}
   void ScheduleNoLaunchLink(double) override {}
-  void ShowMessage(const std::string&, const std::string&, const std::string&) override {}
+  void ShowMessage(const std::string&, const std::string&, tv::viewer::DialogIcon) override {}
   tv::Status OpenViewer(const std::string&) override { return tv::Ok(); }
+  void RunEventsUntil(const std::function<bool()>&) override {}
+  tv::Result<std::string> UserRecordingsFolder() override { return home + "/Videos"; }
+  std::string DragRefusedText() const override { return "nein"; }
 
   void waitForPost() {
     std::unique_lock lock(mu);
@@ -47,15 +52,13 @@ class EmptyClipboard : public tv::connector::Clipboard {
 
 WaitingShell shell;  // the worker never ends, so neither may what it uses
 tv::viewer::App* app = nullptr;
-std::string home;
 
 void BM_HelloRoundTrip(benchmark::State& state) {
   if (app == nullptr) {
     char pattern[] = "/tmp/tv-bench-hello-XXXXXX";
     home = mkdtemp(pattern);
-    setenv("HOME", home.c_str(), 1);
     auto* created = new tv::viewer::App(shell, "");
-    if (!created->createHost(std::make_shared<EmptyClipboard>(), *tv::viewer::UserCacheFolder())) std::abort();
+    if (!created->createHost(std::make_shared<EmptyClipboard>(), home + "/.cache")) std::abort();
     created->startWorker();
     app = created;
   }

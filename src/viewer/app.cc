@@ -10,25 +10,17 @@
 
 namespace tv::viewer {
 
-namespace {
-
-Result<std::string> homeFromEnvironment() {
+Result<std::string> HomeFromEnvironment() {
   const char* home = std::getenv("HOME");
   if (home == nullptr || *home == '\0') return Fail("$HOME is not defined");
   return std::string(home);
 }
 
-}  // namespace
-
-Result<std::string> UserHomeFolder() { return homeFromEnvironment(); }
-
-Result<std::string> UserCacheFolder() {
-  auto home = homeFromEnvironment();
-  if (!home) return home;
-  return *home + "/Library/Caches";
-}
-
-App::App(Shell& shell, std::string token) : shell_(shell), token_(std::move(token)) {}
+App::App(Shell& shell, std::string token)
+    : shell_(shell),
+      token_(std::move(token)),
+      mainThread_([this](Job job) { dispatch(std::move(job)); },
+                  [this](const std::function<bool()>& done) { shell_.RunEventsUntil(done); }) {}
 
 void App::message(std::string_view text) {
   auto decoded = DecodeEnvelope(text);
@@ -97,7 +89,7 @@ void App::noLaunchLink() {
     std::lock_guard lock(mu);
     if (started) return;
   }
-  shell_.ShowMessage(kDialogTitle, kNoLaunchLinkText, "note");
+  shell_.ShowMessage(kDialogTitle, kNoLaunchLinkText, DialogIcon::Note);
   shell_.Terminate();
 }
 
@@ -109,7 +101,7 @@ void App::start(const std::string& token) {
     started = true;
   }
   if (auto opened = shell_.OpenViewer(token); !opened) {
-    shell_.ShowMessage(kDialogTitle, opened.error().text(), "stop");
+    shell_.ShowMessage(kDialogTitle, opened.error().text(), DialogIcon::Stop);
     shell_.Terminate();
   }
 }
@@ -117,11 +109,13 @@ void App::start(const std::string& token) {
 Status App::createHost(std::shared_ptr<connector::Clipboard> clipboard, const std::string& cacheFolder) {
   auto created = std::make_shared<connector::Host>();
   created->Clipboard = std::move(clipboard);
-  created->Drag = [](const std::vector<std::string>&) -> Status { return Fail(kDragRefusedText); };
+  created->Drag = [refused = shell_.DragRefusedText()](const std::vector<std::string>&) -> Status {
+    return Fail(refused);
+  };
   created->CacheRoot = path::Join({cacheFolder, "Tarvelinde", "ViewerClipboard"});
   // Stored before it starts, so that termination closes a host whose start failed.
   host = created;
-  if (auto home = UserHomeFolder()) created->RecordRoot = path::Join({*home, "Movies", "Tarvelinde"});
+  if (auto recordings = shell_.UserRecordingsFolder()) created->RecordRoot = path::Join({*recordings, "Tarvelinde"});
   if (auto startedHost = created->Start(); !startedHost) {
     return Fail(Error::Wrap("Lokale Zwischenablage: %w", startedHost.error()));
   }
@@ -134,6 +128,9 @@ void App::startWorker() {
 }
 
 void App::shutdown() {
+  // The worker may be waiting, with the host's lock held, for a clipboard answer from this very
+  // thread: release it first, or Close would wait for the lock forever.
+  mainThread_.BeginShutdown();
   if (host) host->Close();
 }
 

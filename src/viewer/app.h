@@ -14,6 +14,7 @@
 #include "connector/clipboard.h"
 #include "connector/host.h"
 #include "connector/records.h"
+#include "viewer/main_thread_calls.h"
 #include "viewer/reply_script.h"
 #include "viewer/request_queue.h"
 #include "viewer/shell.h"
@@ -27,14 +28,10 @@ inline constexpr const char* kDialogTitle = "Tarvelinde Viewer";
 inline constexpr const char* kNoLaunchLinkText =
     "Bitte im Tarvelinde-Portal bei \xE2\x80\x9E" "Verbinden\xE2\x80\x9C den lokalen Viewer w\xC3\xA4hlen. "
     "Der Viewer \xC3\xB6" "ffnet sich dann automatisch.";
-inline constexpr const char* kDragRefusedText =
-    "Drag & Drop in den Finder wird auf dem Mac nicht unterst\xC3\xBCtzt. Bitte Cmd+V im Finder verwenden.";
-
 using Job = std::function<void()>;
 
-// Fails with "$HOME is not defined" when HOME is unset or empty.
-Result<std::string> UserCacheFolder();
-Result<std::string> UserHomeFolder();
+// The value of HOME; fails with "$HOME is not defined" when it is unset or empty.
+Result<std::string> HomeFromEnvironment();
 
 class App {
  public:
@@ -56,13 +53,17 @@ class App {
   void start(const std::string& token);
 
   // Steps of opening the viewer that are not about windows: creates the host with the clipboard,
-  // the refusing drag, the cache root under cacheFolder and the recording root, stores it in
-  // host before starting it, and starts it ("Lokale Zwischenablage: %w" on failure).
+  // the shell's refusing drag, the cache root under cacheFolder and the recording root under the
+  // shell's recordings folder, stores it in host before starting it, and starts it
+  // ("Lokale Zwischenablage: %w" on failure).
   Status createHost(std::shared_ptr<connector::Clipboard> clipboard, const std::string& cacheFolder);
   // Starts the single worker task (once the host has started).
   void startWorker();
-  // On termination: closes the host if there is one.
+  // On termination: fails the clipboard calls waiting for the main thread, then closes the host
+  // if there is one.
   void shutdown();
+  // The hand-over to the main thread for platform objects that live only there.
+  MainThreadCalls& mainThread() { return mainThread_; }
 
   std::shared_ptr<connector::Host> host;
   const std::string& token() const { return token_; }
@@ -75,6 +76,7 @@ class App {
   std::vector<Job> queue;
   bool started = false;
   const std::string token_;
+  MainThreadCalls mainThread_;
 };
 
 }  // namespace tv::viewer

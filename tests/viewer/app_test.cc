@@ -31,9 +31,27 @@ class FakeShell : public Shell {
   void CloseWindow() override { ++closes; }
   void Terminate() override { ++terminates; }
   void ScheduleNoLaunchLink(double seconds) override { scheduled.push_back(seconds); }
-  void ShowMessage(const std::string& title, const std::string& text, const std::string& icon) override {
-    messages.push_back(title + "|" + text + "|" + icon);
+  void ShowMessage(const std::string& title, const std::string& text, DialogIcon icon) override {
+    const char* word = icon == DialogIcon::Stop ? "stop" : icon == DialogIcon::Note ? "note" : "caution";
+    messages.push_back(title + "|" + text + "|" + word);
   }
+  void RunEventsUntil(const std::function<bool()>& done) override {
+    // The main thread's events here are the drain posts.
+    while (!done()) {
+      std::unique_lock lock(mu);
+      posted.wait_for(lock, 10ms, [&] { return posts > drained; });
+      if (posts > drained) {
+        ++drained;
+        lock.unlock();
+        if (app) app->drain();
+      }
+    }
+  }
+  Result<std::string> UserRecordingsFolder() override {
+    if (recordings.empty()) return Fail("kein Ordner");
+    return recordings;
+  }
+  std::string DragRefusedText() const override { return "Ziehen geht hier nicht."; }
   Status OpenViewer(const std::string& token) override {
     opened.push_back(token);
     if (!openError.empty()) return Fail(openError);
@@ -55,6 +73,9 @@ class FakeShell : public Shell {
   std::vector<std::string> messages;
   std::vector<std::string> opened;
   std::string openError;
+  std::string recordings;
+  App* app = nullptr;
+  int drained = 0;
 };
 
 class NoClipboard : public connector::Clipboard {
@@ -127,12 +148,11 @@ class AppWithHost : public ::testing::Test {
 
 TEST_F(AppWithHost, RequestsTravelThroughTheWorkerAndComeBackInOrder) {
   FakeShell shell;
+  shell.recordings = home + "/Filme/";
   App* app = new App(shell, "");  // the worker outlives the test; the record is never freed
-  auto cache = UserCacheFolder();
-  ASSERT_TRUE(cache.has_value());
-  ASSERT_TRUE(app->createHost(std::make_shared<NoClipboard>(), *cache).has_value());
-  EXPECT_EQ(app->host->CacheRoot, home + "/Library/Caches/Tarvelinde/ViewerClipboard");
-  EXPECT_EQ(app->host->RecordRoot, home + "/Movies/Tarvelinde");
+  ASSERT_TRUE(app->createHost(std::make_shared<NoClipboard>(), home + "/cache").has_value());
+  EXPECT_EQ(app->host->CacheRoot, home + "/cache/Tarvelinde/ViewerClipboard");
+  EXPECT_EQ(app->host->RecordRoot, home + "/Filme/Tarvelinde");
   app->message(R"({"request":{"rid":5,"cmd":"hello"}})");
   app->message(R"({"request":{"rid":6,"cmd":"HELLO"}})");
   app->startWorker();
@@ -147,33 +167,32 @@ TEST_F(AppWithHost, RequestsTravelThroughTheWorkerAndComeBackInOrder) {
   EXPECT_NE(::stat(app->host->SessionDir().c_str(), &st), 0) << "session folder removed on shutdown";
 }
 
-TEST_F(AppWithHost, HomeWithTrailingSlashGivesCleanedFolders) {
-  setenv("HOME", (home + "/").c_str(), 1);
+TEST_F(AppWithHost, CleanedFoldersTheShellsDragTextAndNoRecordingsWithoutAFolder) {
   FakeShell shell;
   App app(shell, "");
-  ASSERT_TRUE(app.createHost(std::make_shared<NoClipboard>(), *UserCacheFolder()).has_value());
-  EXPECT_EQ(app.host->CacheRoot, home + "/Library/Caches/Tarvelinde/ViewerClipboard");
-  EXPECT_EQ(app.host->RecordRoot, home + "/Movies/Tarvelinde");
+  ASSERT_TRUE(app.createHost(std::make_shared<NoClipboard>(), home + "//cache/./").has_value());
+  EXPECT_EQ(app.host->CacheRoot, home + "/cache/Tarvelinde/ViewerClipboard");
+  EXPECT_EQ(app.host->RecordRoot, "") << "the shell had no recordings folder";
   for (const auto& paths : {std::vector<std::string>{}, std::vector<std::string>{"/a", "/b"}}) {
     auto dragged = app.host->Drag(paths);
     ASSERT_FALSE(dragged.has_value());
-    EXPECT_EQ(dragged.error().text(), kDragRefusedText);
+    EXPECT_EQ(dragged.error().text(), "Ziehen geht hier nicht.");
   }
   app.shutdown();
 }
 
 TEST_F(AppWithHost, MissingHomeAndFailedStart) {
   unsetenv("HOME");
-  EXPECT_EQ(UserCacheFolder().error().text(), "$HOME is not defined");
+  EXPECT_EQ(HomeFromEnvironment().error().text(), "$HOME is not defined");
   setenv("HOME", "", 1);
-  EXPECT_EQ(UserHomeFolder().error().text(), "$HOME is not defined");
+  EXPECT_EQ(HomeFromEnvironment().error().text(), "$HOME is not defined");
 
   setenv("HOME", home.c_str(), 1);
   FakeShell shell;
   App app(shell, "");
   auto clipboard = std::make_shared<NoClipboard>();
   clipboard->fail = true;
-  auto started = app.createHost(clipboard, *UserCacheFolder());
+  auto started = app.createHost(clipboard, home + "/cache");
   ASSERT_FALSE(started.has_value());
   EXPECT_EQ(started.error().text(), "Lokale Zwischenablage: Lokale Zwischenablage pr\xC3\xBC" "fen: Zwischenablage gesperrt");
   ASSERT_NE(started.error().cause(), nullptr);

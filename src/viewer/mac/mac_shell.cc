@@ -7,6 +7,7 @@
 #include "platform/mac/objc.h"
 #include "viewer/bridge_script.h"
 #include "viewer/mac/ns_string.h"
+#include "viewer/mac/user_folders.h"
 
 namespace tv::viewer::mac {
 
@@ -54,9 +55,14 @@ void MacShell::ScheduleNoLaunchLink(double seconds) {
   send<void>(controller, sel("performSelector:withObject:afterDelay:"), sel("noLaunchLink:"), nil, seconds);
 }
 
-void MacShell::ShowMessage(const std::string& title, const std::string& text, const std::string& icon) {
-  platform::Message(title, text, icon);
+void MacShell::ShowMessage(const std::string& title, const std::string& text, DialogIcon icon) {
+  const char* word = icon == DialogIcon::Stop ? "stop" : icon == DialogIcon::Caution ? "caution" : "note";
+  platform::Message(title, text, word);
 }
+
+Result<std::string> MacShell::UserRecordingsFolder() { return UserMoviesFolder(); }
+
+std::string MacShell::DragRefusedText() const { return kDragRefusedText; }
 
 Status MacShell::OpenViewer(const std::string& token) {
   auto cacheFolder = UserCacheFolder();

@@ -20,10 +20,14 @@ class MacShell final : public Shell {
   void CloseWindow() override;
   void Terminate() override;
   void ScheduleNoLaunchLink(double seconds) override;
-  void ShowMessage(const std::string& title, const std::string& text, const std::string& icon) override;
+  void ShowMessage(const std::string& title, const std::string& text, DialogIcon icon) override;
   // Makes the clipboard desktop and starts the host, builds the window with its web view, starts
   // the worker and loads the viewer page for the token.
   Status OpenViewer(const std::string& token) override;
+  // Every pasteboard call answers before it returns, so there is never an event to wait for.
+  void RunEventsUntil(const std::function<bool()>& done) override {}
+  Result<std::string> UserRecordingsFolder() override;
+  std::string DragRefusedText() const override;
 
   // Set by start-up before the run loop, read by every method afterwards (the worker too).
   platform::mac::id controller = platform::mac::nil;

@@ -1,0 +1,20 @@
+#include "viewer/mac/user_folders.h"
+
+#include "base/path.h"
+#include "viewer/app.h"
+
+namespace tv::viewer::mac {
+
+Result<std::string> UserCacheFolder() {
+  auto home = HomeFromEnvironment();
+  if (!home) return home;
+  return path::Join({*home, "Library", "Caches"});
+}
+
+Result<std::string> UserMoviesFolder() {
+  auto home = HomeFromEnvironment();
+  if (!home) return home;
+  return path::Join({*home, "Movies"});
+}
+
+}  // namespace tv::viewer::mac
