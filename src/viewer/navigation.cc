@@ -20,4 +20,8 @@ bool isExternalAddress(std::string_view address) {
   return address.starts_with("https://") || address.starts_with("http://");
 }
 
+std::string viewerPageAddress(std::string_view token) {
+  return std::string(TV_PORTAL_ORIGIN) + "/viewer/local?t=" + std::string(token);
+}
+
 }  // namespace tv::viewer

@@ -1,0 +1,16 @@
+#pragma once
+// A modal GTK message with one "OK" button, shown over the viewer window when there is one. It
+// returns when the user has closed it; the main loop keeps running meanwhile, as AppKit's modal
+// dialogs let the run loop go on, so nothing the page posted is lost.
+
+#include <string>
+
+typedef struct _GtkWindow GtkWindow;
+
+namespace tv::platform::linux_desktop {
+
+enum class MessageKind { Info, Warning, Error };
+
+void ShowModalMessage(GtkWindow* parent, const std::string& title, const std::string& text, MessageKind kind);
+
+}  // namespace tv::platform::linux_desktop

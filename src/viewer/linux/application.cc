@@ -1,0 +1,49 @@
+#include "viewer/linux/application.h"
+
+#include <gtk/gtk.h>
+
+#include <string>
+#include <vector>
+
+#include "viewer/launch.h"
+#include "viewer/linux/gtk_shell.h"
+
+namespace tv::viewer::linux_shell {
+
+namespace {
+
+// The one record of the process; made by the first command line and never freed, because the
+// worker may still use it while the process ends.
+GtkShell* shell = nullptr;
+
+int commandLine(GApplication* application, GApplicationCommandLine* line, gpointer) {
+  int argc = 0;
+  char** argv = g_application_command_line_get_arguments(line, &argc);
+  std::vector<std::string> entries;
+  for (int i = 1; i < argc; ++i) entries.emplace_back(argv[i]);
+  g_strfreev(argv);
+  if (shell == nullptr) {
+    shell = new GtkShell(GTK_APPLICATION(application), launchToken(entries));
+    shell->app.didFinishLaunching();
+  } else {
+    shell->app.openURLs(entries);
+  }
+  return 0;
+}
+
+void shutdown(GApplication*, gpointer) {
+  if (shell != nullptr) shell->Shutdown();
+}
+
+}  // namespace
+
+int RunApplication(int argc, char** argv) {
+  GtkApplication* application = gtk_application_new(TV_APPLICATION_ID, G_APPLICATION_HANDLES_COMMAND_LINE);
+  g_signal_connect(application, "command-line", G_CALLBACK(commandLine), nullptr);
+  g_signal_connect(application, "shutdown", G_CALLBACK(shutdown), nullptr);
+  const int status = g_application_run(G_APPLICATION(application), argc, argv);
+  g_object_unref(application);
+  return status;
+}
+
+}  // namespace tv::viewer::linux_shell

@@ -1,0 +1,110 @@
+#include "viewer/linux/gtk_shell.h"
+
+#include <gtk/gtk.h>
+#include <webkit/webkit.h>
+
+#include <utility>
+
+#include "base/path.h"
+#include "platform/linux/gtk_dialog.h"
+#include "platform/linux/xdg_folders.h"
+#include "viewer/linux/main_menu.h"
+#include "viewer/linux/viewer_web_view.h"
+#include "viewer/main_thread_clipboard.h"
+#include "viewer/navigation.h"
+
+namespace tv::viewer::linux_shell {
+
+using namespace platform::linux_desktop;
+
+GtkShell::GtkShell(GtkApplication* application, std::string token)
+    : app(*this, std::move(token)), application_(application) {
+  g_application_hold(G_APPLICATION(application_));
+}
+
+void GtkShell::PostDrain() {
+  // Safe from any thread: the source is attached to the main context, which wakes up for it.
+  g_idle_add_full(
+      G_PRIORITY_DEFAULT,
+      [](gpointer data) -> gboolean {
+        static_cast<GtkShell*>(data)->app.drain();
+        return G_SOURCE_REMOVE;
+      },
+      this, nullptr);
+}
+
+void GtkShell::EvaluateScript(const std::string& script) {
+  if (web_ == nullptr) return;
+  webkit_web_view_evaluate_javascript(web_, script.data(), static_cast<gssize>(script.size()), kBridgeWorld, nullptr,
+                                      nullptr, nullptr, nullptr);
+}
+
+void GtkShell::CloseWindow() {
+  if (window_ != nullptr) gtk_window_close(window_);
+}
+
+void GtkShell::Terminate() { g_application_quit(G_APPLICATION(application_)); }
+
+void GtkShell::ScheduleNoLaunchLink(double seconds) {
+  g_timeout_add(static_cast<guint>(seconds * 1000.0),
+                [](gpointer data) -> gboolean {
+                  static_cast<GtkShell*>(data)->app.noLaunchLink();
+                  return G_SOURCE_REMOVE;
+                },
+                this);
+}
+
+void GtkShell::ShowMessage(const std::string& title, const std::string& text, DialogIcon icon) {
+  const MessageKind kind = icon == DialogIcon::Stop      ? MessageKind::Error
+                           : icon == DialogIcon::Caution ? MessageKind::Warning
+                                                         : MessageKind::Info;
+  ShowModalMessage(window_, title, text, kind);
+}
+
+Status GtkShell::OpenViewer(const std::string& token) {
+  auto cacheFolder = UserCacheFolder();
+  if (!cacheFolder) return std::unexpected(cacheFolder.error());
+  clipboard_ = std::make_shared<GtkClipboard>();
+  auto clipboard = std::make_shared<MainThreadClipboard>(clipboard_, app.mainThread());
+  if (auto started = app.createHost(clipboard, *cacheFolder); !started) return started;
+
+  web_ = MakeViewerWebView(*this);
+  GtkWidget* window = gtk_application_window_new(application_);
+  window_ = GTK_WINDOW(window);
+  gtk_window_set_title(window_, kWindowTitle);
+  gtk_window_set_default_size(window_, 1280, 800);
+  gtk_window_set_child(window_, GTK_WIDGET(web_));
+  InstallMainMenu(application_, GTK_APPLICATION_WINDOW(window), web_);
+  gtk_window_present(window_);
+  gtk_window_maximize(window_);
+  // Typing and the editing keys go to the page from the start.
+  gtk_widget_grab_focus(GTK_WIDGET(web_));
+  // From now on the window keeps the application alive, and closing it ends it.
+  g_application_release(G_APPLICATION(application_));
+
+  app.startWorker();
+  webkit_web_view_load_uri(web_, viewerPageAddress(token).c_str());
+  return Ok();
+}
+
+void GtkShell::RunEventsUntil(const std::function<bool()>& done) {
+  while (!done()) g_main_context_iteration(nullptr, TRUE);
+}
+
+Result<std::string> GtkShell::UserRecordingsFolder() { return UserVideosFolder(); }
+
+std::string GtkShell::DragRefusedText() const { return kDragRefusedText; }
+
+void GtkShell::Shutdown() {
+  app.shutdown();
+  // Only files the page put there are ours to keep; anything else on the clipboard is not.
+  if (clipboard_) clipboard_->StoreForLater(2000);
+}
+
+void GtkShell::ScriptMessage(const std::string& text) {
+  const char* shown = web_ != nullptr ? webkit_web_view_get_uri(web_) : nullptr;
+  if (shown == nullptr || !viewerDocument(TV_PORTAL_ORIGIN, shown)) return;
+  app.message(text);
+}
+
+}  // namespace tv::viewer::linux_shell

@@ -1,0 +1,60 @@
+#pragma once
+// The application's one record on Linux: the GTK application, the viewer window and its web view
+// next to the platform-neutral core, and the Shell through which the core reaches GTK and WebKit.
+
+#include <memory>
+#include <string>
+
+#include "platform/linux/gtk_clipboard.h"
+#include "viewer/app.h"
+#include "viewer/shell.h"
+
+typedef struct _GtkApplication GtkApplication;
+typedef struct _GtkWindow GtkWindow;
+typedef struct _WebKitWebView WebKitWebView;
+
+namespace tv::viewer::linux_shell {
+
+// The script world in which the bridge, its message handler and the reply scripts live.
+inline constexpr const char* kBridgeWorld = "tarvelinde-bridge";
+inline constexpr const char* kHandlerName = "tarvelinde";
+inline constexpr const char* kWindowTitle = "Tarvelinde Viewer";
+inline constexpr const char* kDragRefusedText =
+    "Drag & Drop in den Dateimanager wird nicht unterst\xC3\xBCtzt. Bitte Strg+V im Dateimanager verwenden.";
+
+class GtkShell final : public Shell {
+ public:
+  // Made on the main thread once GTK has started up; the application is held until a viewer
+  // window exists, so that waiting for a link does not end it.
+  GtkShell(GtkApplication* application, std::string token);
+
+  void PostDrain() override;
+  void EvaluateScript(const std::string& script) override;
+  void CloseWindow() override;
+  void Terminate() override;
+  void ScheduleNoLaunchLink(double seconds) override;
+  void ShowMessage(const std::string& title, const std::string& text, DialogIcon icon) override;
+  // Starts the host, builds the window with its web view, starts the worker and loads the viewer
+  // page for the token.
+  Status OpenViewer(const std::string& token) override;
+  void RunEventsUntil(const std::function<bool()>& done) override;
+  Result<std::string> UserRecordingsFolder() override;
+  std::string DragRefusedText() const override;
+
+  // On the application's shut-down: closes the host, then hands clipboard files to a clipboard
+  // manager so that they can still be pasted once the process has gone.
+  void Shutdown();
+
+  // A page message from the bridge's world; dropped unless the view shows a viewer document.
+  void ScriptMessage(const std::string& text);
+
+  App app;
+
+ private:
+  GtkApplication* application_;
+  GtkWindow* window_ = nullptr;
+  WebKitWebView* web_ = nullptr;
+  std::shared_ptr<platform::linux_desktop::GtkClipboard> clipboard_;
+};
+
+}  // namespace tv::viewer::linux_shell

@@ -1,0 +1,80 @@
+#include "viewer/linux/navigation_guard.h"
+
+#include <webkit/webkit.h>
+
+#include <string>
+
+#include "platform/linux/default_browser.h"
+#include "viewer/navigation.h"
+
+namespace tv::viewer::linux_shell {
+
+namespace {
+
+using platform::linux_desktop::OpenInDefaultBrowser;
+
+bool isViewerDocument(const char* address) {
+  return address != nullptr && viewerDocument(TV_PORTAL_ORIGIN, address);
+}
+
+std::string requestAddress(WebKitNavigationAction* action) {
+  WebKitURIRequest* request = action != nullptr ? webkit_navigation_action_get_request(action) : nullptr;
+  const char* uri = request != nullptr ? webkit_uri_request_get_uri(request) : nullptr;
+  return uri != nullptr ? uri : "";
+}
+
+gboolean decidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer) {
+  switch (type) {
+    case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION: {
+      // Never a second view: whatever the address, it goes to the browser if it may.
+      auto* navigation = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
+      OpenInDefaultBrowser(requestAddress(webkit_navigation_policy_decision_get_navigation_action(navigation)));
+      webkit_policy_decision_ignore(decision);
+      return TRUE;
+    }
+    case WEBKIT_POLICY_DECISION_TYPE_RESPONSE: {
+      auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+      if (!webkit_response_policy_decision_is_main_frame_main_resource(response)) return FALSE;
+      WebKitURIRequest* request = webkit_response_policy_decision_get_request(response);
+      const char* address = request != nullptr ? webkit_uri_request_get_uri(request) : nullptr;
+      if (isViewerDocument(address)) return FALSE;
+      webkit_policy_decision_ignore(decision);
+      return TRUE;
+    }
+    default:
+      // Navigations of the main frame and of frames alike: frames load freely, and a main-frame
+      // load is caught below, as soon as the view reports it.
+      return FALSE;
+  }
+}
+
+void loadChanged(WebKitWebView* web, WebKitLoadEvent event, gpointer) {
+  if (event != WEBKIT_LOAD_STARTED && event != WEBKIT_LOAD_REDIRECTED) return;
+  const char* address = webkit_web_view_get_uri(web);
+  if (isViewerDocument(address)) return;
+  const std::string foreign = address != nullptr ? address : "";
+  webkit_web_view_stop_loading(web);
+  OpenInDefaultBrowser(foreign);
+}
+
+gboolean loadFailed(WebKitWebView*, WebKitLoadEvent, char* address, GError*, gpointer) {
+  // A stopped foreign load, or a scheme the engine cannot show, must not put an error page where
+  // the viewer page was.
+  return isViewerDocument(address) ? FALSE : TRUE;
+}
+
+GtkWidget* createView(WebKitWebView*, WebKitNavigationAction* action, gpointer) {
+  OpenInDefaultBrowser(requestAddress(action));
+  return nullptr;
+}
+
+}  // namespace
+
+void GuardNavigation(WebKitWebView* web) {
+  g_signal_connect(web, "decide-policy", G_CALLBACK(decidePolicy), nullptr);
+  g_signal_connect(web, "load-changed", G_CALLBACK(loadChanged), nullptr);
+  g_signal_connect(web, "load-failed", G_CALLBACK(loadFailed), nullptr);
+  g_signal_connect(web, "create", G_CALLBACK(createView), nullptr);
+}
+
+}  // namespace tv::viewer::linux_shell

@@ -1,0 +1,64 @@
+#include "viewer/linux/viewer_web_view.h"
+
+#include <webkit/webkit.h>
+
+#include <string>
+
+#include "viewer/bridge_script.h"
+#include "viewer/linux/gtk_shell.h"
+#include "viewer/linux/navigation_guard.h"
+#include "viewer/linux/test_trust.h"
+
+namespace tv::viewer {
+extern const std::string_view page_globals_text;
+extern const std::string_view close_relay_text;
+}  // namespace tv::viewer
+
+namespace tv::viewer::linux_shell {
+
+namespace {
+
+void addScript(WebKitUserContentManager* manager, const std::string& source, const char* world) {
+  WebKitUserScript* script =
+      world != nullptr
+          ? webkit_user_script_new_for_world(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, world, nullptr, nullptr)
+          : webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                   WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(manager, script);
+  webkit_user_script_unref(script);
+}
+
+void scriptMessage(WebKitUserContentManager*, JSCValue* value, gpointer data) {
+  // The bridge only ever posts text; anything else reads as empty text, which is dropped.
+  std::string text;
+  if (value != nullptr && jsc_value_is_string(value)) {
+    char* utf8 = jsc_value_to_string(value);
+    if (utf8 != nullptr) text = utf8;
+    g_free(utf8);
+  }
+  static_cast<GtkShell*>(data)->ScriptMessage(text);
+}
+
+}  // namespace
+
+WebKitWebView* MakeViewerWebView(GtkShell& shell) {
+  WebKitUserContentManager* manager = webkit_user_content_manager_new();
+  // Registered in the bridge's world only: the page's world and every frame see no handler.
+  webkit_user_content_manager_register_script_message_handler(manager, kHandlerName, kBridgeWorld);
+  g_signal_connect(manager, (std::string("script-message-received::") + kHandlerName).c_str(),
+                   G_CALLBACK(scriptMessage), &shell);
+  addScript(manager, bridgeScript(bridgeScriptTemplate, TV_PORTAL_ORIGIN, TV_VERSION), kBridgeWorld);
+  addScript(manager, std::string(close_relay_text), kBridgeWorld);
+  addScript(manager, bridgeScript(page_globals_text, TV_PORTAL_ORIGIN, TV_VERSION), nullptr);
+
+  auto* web = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", manager, nullptr));
+  g_object_unref(manager);
+  TrustTestCertificate(webkit_web_view_get_network_session(web));
+  GuardNavigation(web);
+  gtk_widget_set_hexpand(GTK_WIDGET(web), TRUE);
+  gtk_widget_set_vexpand(GTK_WIDGET(web), TRUE);
+  return web;
+}
+
+}  // namespace tv::viewer::linux_shell

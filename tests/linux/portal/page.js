@@ -1,0 +1,213 @@
+// The stand-in's viewer page: speaks the bridge protocol as the portal does and runs the exchange
+// that the launch token names (its part before the first "_"). Every outcome is reported to the
+// stand-in server.
+const scenario = new URLSearchParams(location.search).get("t")?.split("_")[0] ?? "";
+const log = (text, ok = true) => {
+  const item = document.createElement("li");
+  item.textContent = text;
+  item.className = ok ? "ok" : "bad";
+  document.getElementById("log").append(item);
+};
+const report = (object) => fetch("/report", { method: "POST", body: JSON.stringify(object) });
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+// Replies by rid; replies nobody waits for are kept for the scenario to look at.
+const waiting = new Map();
+const replies = [];
+window.addEventListener("message", (event) => {
+  if (event.source !== window || event.data?.target !== "tarvelinde-viewer") return;
+  replies.push(event.data);
+  const resolve = waiting.get(event.data.rid);
+  if (resolve) {
+    waiting.delete(event.data.rid);
+    resolve(event.data);
+  }
+});
+let nextRid = 100;
+const post = (message) => window.postMessage({ target: "tarvelinde-extension", message }, location.origin);
+const ask = (message) => {
+  const rid = message.rid ?? nextRid++;
+  return new Promise((resolve) => {
+    waiting.set(rid, resolve);
+    post({ ...message, rid });
+  });
+};
+
+// Deterministic bytes, different in every block, so a misplaced block cannot go unnoticed.
+const bytesOf = (size, seed) => {
+  const bytes = new Uint8Array(size);
+  let x = seed >>> 0 || 1;
+  for (let i = 0; i < size; i++) {
+    x ^= x << 13; x >>>= 0; x ^= x >>> 17; x ^= x << 5; x >>>= 0;
+    bytes[i] = x & 0xff;
+  }
+  return bytes;
+};
+const base64 = (bytes) => {
+  let text = "";
+  for (let i = 0; i < bytes.length; i += 0x8000) text += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
+  return btoa(text);
+};
+const unbase64 = (text) => Uint8Array.from(atob(text), (c) => c.charCodeAt(0));
+const sha256 = async (bytes) =>
+  [...new Uint8Array(await crypto.subtle.digest("SHA-256", bytes))].map((b) => b.toString(16).padStart(2, "0")).join("");
+
+const send = async (id, name, bytes) => {
+  const errors = [];
+  const begun = await ask({ cmd: "begin", id, name, size: bytes.length });
+  if (begun.error) errors.push(begun.error);
+  for (let offset = 0; offset < bytes.length; offset += 65536) {
+    const chunk = await ask({ cmd: "chunk", id, offset, data: base64(bytes.subarray(offset, offset + 65536)) });
+    if (chunk.error) errors.push(chunk.error);
+  }
+  const finished = await ask({ cmd: "finish", id });
+  if (finished.error) errors.push(finished.error);
+  return errors;
+};
+
+const fetchOffer = async (offer) => {
+  const parts = [];
+  for (let offset = 0; offset < offer.size; offset += 65536) {
+    const block = await ask({ cmd: "read", id: offer.id, offset, length: 65536 });
+    if (block.error) return { error: block.error };
+    parts.push(unbase64(block.data ?? ""));
+  }
+  const all = new Uint8Array(parts.reduce((n, p) => n + p.length, 0));
+  let at = 0;
+  for (const part of parts) { all.set(part, at); at += part.length; }
+  return { bytes: all };
+};
+
+const record = async (id, name, blocks) => {
+  const begun = await ask({ cmd: "record-begin", id, name });
+  let offset = 0;
+  const errors = begun.error ? [begun.error] : [];
+  for (const block of blocks) {
+    const written = await ask({ cmd: "record-chunk", id, offset, data: base64(block) });
+    if (written.error) errors.push(written.error);
+    offset += block.length;
+  }
+  const ended = await ask({ cmd: "record-end", id });
+  if (ended.error) errors.push(ended.error);
+  return { path: begun.text, ended: ended.text, errors };
+};
+
+const frames = (sources) => {
+  const seen = [];
+  window.addEventListener("message", (event) => {
+    if (event.data?.frame) seen.push(event.data);
+  });
+  for (const src of sources) {
+    const frame = document.createElement("iframe");
+    frame.src = src;
+    document.body.append(frame);
+  }
+  return seen;
+};
+
+const scenarios = {
+  async hello() {
+    const reply = await ask({ cmd: "hello", rid: 5 });
+    log("hello beantwortet");
+    await report({ kind: "hello", reply, globals: [typeof tarvelindeLocalViewer, typeof __tarvelindeNativeReply],
+      version: window.tarvelindeLocalViewer?.version, webkit: typeof window.webkit });
+  },
+
+  async frames() {
+    const other = location.origin.replace("127.0.0.1", "localhost");
+    const seen = frames([`${location.origin}/frame`, `${location.origin}/viewer/`, `${other}/viewer`, `${other}/frame`]);
+    // A forged native call from the page's own world reaches nothing: there is no handler here.
+    let forged = "sent";
+    try {
+      window.webkit.messageHandlers.tarvelinde.postMessage(JSON.stringify({ request: { rid: 41, cmd: "hello" } }));
+    } catch {
+      forged = "no handler";
+    }
+    const control = await ask({ cmd: "hello", rid: 1 });
+    await sleep(2500);
+    await report({ kind: "frames", control, forged, rids: replies.map((r) => r.rid), frames: seen });
+  },
+
+  async burst() {
+    await report({ kind: "burst-ready" });
+    // The first request holds the worker (the clipboard owner answers only when the test lets it);
+    // the burst behind it fills the queue.
+    post({ rid: 1000, cmd: "clipboard-read" });
+    await sleep(300);
+    for (let rid = 1; rid <= 300; rid++) post({ rid, cmd: "hello" });
+    await sleep(1000);
+    await report({ kind: "burst-held", rids: replies.map((r) => r.rid), busy: replies.filter((r) => r.error).length });
+    while (!replies.some((r) => r.rid === 1000) || replies.filter((r) => !r.error && r.rid <= 300).length < 256) {
+      await sleep(100);
+    }
+    await report({ kind: "burst", replies: replies.map((r) => ({ rid: r.rid, error: r.error })) });
+  },
+
+  async transfer() {
+    const bytes = bytesOf(3 * 1024 * 1024 + 12345, 7);
+    const errors = await send(1, "Bericht 2026.bin", bytes);
+    log("Datei empfangen");
+    const written = await ask({ cmd: "clipboard-write", ids: [1] });
+    await report({ kind: "transfer", sha256: await sha256(bytes), size: bytes.length, errors, clipboard: written });
+  },
+
+  async offer() {
+    const read = await ask({ cmd: "clipboard-read" });
+    const offers = read.files ?? [];
+    const results = [];
+    for (const offer of offers) {
+      const fetched = await fetchOffer(offer);
+      results.push({ ...offer, error: fetched.error, sha256: fetched.bytes && (await sha256(fetched.bytes)) });
+    }
+    await report({ kind: "offer", read, results });
+  },
+
+  async record() {
+    const blocks = [bytesOf(65536, 1), bytesOf(65536, 2), bytesOf(1000, 3)];
+    const result = await record(3, "Sitzung.webm", blocks);
+    const all = new Uint8Array(65536 * 2 + 1000);
+    all.set(blocks[0]); all.set(blocks[1], 65536); all.set(blocks[2], 131072);
+    await report({ kind: "record", ...result, sha256: await sha256(all) });
+  },
+
+  async navigate() {
+    const other = location.origin.replace("127.0.0.1", "localhost");
+    const seen = frames([`${other}/frame`]);
+    const popup = window.open(`${other}/foreign?popup`);
+    await report({ kind: "navigate-ready", popup: popup === null ? "none" : "window" });
+    location.href = `${other}/foreign?top`;
+    await sleep(2000);
+    location.href = "mailto:support@example.com";
+    await sleep(1500);
+    await report({ kind: "navigate", href: location.href, frames: seen });
+  },
+
+  async close() {
+    await report({ kind: "close-ready" });
+    await sleep(200);
+    tarvelindeLocalViewer.close();
+  },
+
+  async demo() {
+    const hello = await ask({ cmd: "hello" });
+    log(hello.error ? `hello: ${hello.error}` : "Verbindung zum lokalen Viewer steht (hello)", !hello.error);
+    const text = new TextEncoder().encode("Hallo vom Tarvelinde-Portal.\n");
+    const errors = await send(1, "Gruss vom Portal.txt", text);
+    log(errors.length ? `Datei: ${errors.join("; ")}` : "Datei \u201eGruss vom Portal.txt\u201c im Sitzungsordner abgelegt",
+      !errors.length);
+    const clip = await ask({ cmd: "clipboard-read" });
+    const seen = clip.error ? clip.error : clip.files ? `${clip.files.length} Datei(en)` : `Text \u201e${clip.text ?? ""}\u201c`;
+    log(`Zwischenablage gelesen: ${seen}`, !clip.error);
+    const recorded = await record(1, "Demo-Aufzeichnung.webm", [bytesOf(4096, 9)]);
+    log(recorded.errors.length ? `Aufzeichnung: ${recorded.errors.join("; ")}` : `Aufzeichnung gespeichert: ${recorded.ended}`,
+      !recorded.errors.length);
+    await report({ kind: "demo", hello, errors, clip, recorded });
+  },
+};
+
+(async () => {
+  await report({ kind: "viewer", scenario, href: location.href,
+    globals: [typeof window.tarvelindeLocalViewer, typeof window.__tarvelindeNativeReply] });
+  const run = scenarios[scenario];
+  if (run) await run();
+})().catch((error) => report({ kind: "page-error", message: String(error?.stack ?? error) }));

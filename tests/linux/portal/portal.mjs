@@ -1,0 +1,123 @@
+// A local stand-in for the remote-support portal: HTTPS on 127.0.0.1 (and, as a second origin, on
+// localhost) with a certificate made when it starts. Its viewer page runs the bridge exchange that
+// the launch token names and reports every result to the server, where the tests (or the demo)
+// wait for them.
+import { execFileSync } from "node:child_process";
+import { EventEmitter } from "node:events";
+import { mkdtempSync, readFileSync } from "node:fs";
+import https from "node:https";
+import { tmpdir } from "node:os";
+import { dirname, join } from "node:path";
+import { fileURLToPath } from "node:url";
+
+const here = dirname(fileURLToPath(import.meta.url));
+
+// A self-signed certificate for the two host names, valid for a day.
+export function makeCertificate(folder = mkdtempSync(join(tmpdir(), "tv-portal-"))) {
+  const key = join(folder, "portal.key");
+  const cert = join(folder, "portal.pem");
+  execFileSync("openssl", ["req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", cert, "-days", "1",
+    "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1,DNS:localhost"], { stdio: "ignore" });
+  return { key, cert };
+}
+
+const html = (title, body) =>
+  `<!doctype html><html lang="de"><head><meta charset="utf-8"><title>${title}</title>` +
+  `<link rel="stylesheet" href="/portal.css"></head><body>${body}</body></html>`;
+
+export class Portal extends EventEmitter {
+  constructor({ port, certificate }) {
+    super();
+    this.port = port;
+    this.certificate = certificate;
+    this.reports = [];
+    this.requests = [];
+  }
+
+  get origin() { return `https://127.0.0.1:${this.port}`; }
+  get otherOrigin() { return `https://localhost:${this.port}`; }
+
+  async start() {
+    const options = { key: readFileSync(this.certificate.key), cert: readFileSync(this.certificate.cert) };
+    this.server = https.createServer(options, (request, response) => this.serve(request, response));
+    await new Promise((resolve, reject) => {
+      this.server.once("error", reject);
+      this.server.listen(this.port, "127.0.0.1", resolve);
+    });
+    return this;
+  }
+
+  async stop() {
+    this.server.closeAllConnections?.();
+    await new Promise((resolve) => this.server.close(resolve));
+  }
+
+  // Resolves with the first report of this kind that arrives (or has arrived) after `since`.
+  waitFor(kind, { timeout = 20000, since = 0 } = {}) {
+    const found = this.reports.slice(since).find((report) => report.kind === kind);
+    if (found) return Promise.resolve(found);
+    return new Promise((resolve, reject) => {
+      const timer = setTimeout(() => {
+        this.off("report", listen);
+        reject(new Error(`no report "${kind}" within ${timeout} ms; had: ${this.reports.map((r) => r.kind).join(", ")}`));
+      }, timeout);
+      const listen = (report) => {
+        if (report.kind !== kind) return;
+        clearTimeout(timer);
+        this.off("report", listen);
+        resolve(report);
+      };
+      this.on("report", listen);
+    });
+  }
+
+  serve(request, response) {
+    const url = new URL(request.url, `https://${request.headers.host}`);
+    this.requests.push(`${url.host}${url.pathname}`);
+    this.emit("request", url);
+    const send = (status, type, body) => {
+      response.writeHead(status, { "content-type": type, "cache-control": "no-store" });
+      response.end(body);
+    };
+    if (request.method === "POST" && url.pathname === "/report") {
+      let body = "";
+      request.setEncoding("utf8");
+      request.on("data", (part) => (body += part));
+      request.on("end", () => {
+        const report = JSON.parse(body);
+        this.reports.push(report);
+        this.emit("report", report);
+        send(204, "text/plain", "");
+      });
+      return;
+    }
+    switch (url.pathname) {
+      case "/viewer/local":
+        // The portal's hand-off page: it has no bridge; it reports what it sees and moves on.
+        return send(200, "text/html; charset=utf-8", html("Tarvelinde Portal", `<script src="/local.js"></script>`));
+      case "/viewer":
+        return send(200, "text/html; charset=utf-8", html("Tarvelinde Portal",
+          `<div id="marker"></div><h1>Tarvelinde Portal &ndash; lokaler Viewer</h1><ol id="log"></ol>` +
+          `<script src="/page.js"></script>`));
+      case "/viewer/":
+      case "/frame":
+        return send(200, "text/html; charset=utf-8", html("Rahmen", `<p>Rahmen</p><script src="/frame.js"></script>`));
+      case "/foreign":
+        return send(200, "text/html; charset=utf-8", html("Fremd", `<p>Fremde Seite</p>`));
+      case "/local.js":
+      case "/page.js":
+      case "/frame.js":
+      case "/portal.css": {
+        const type = url.pathname.endsWith(".css") ? "text/css" : "text/javascript";
+        return send(200, `${type}; charset=utf-8`, readFileSync(join(here, url.pathname.slice(1))));
+      }
+      default:
+        return send(404, "text/plain", "nicht gefunden");
+    }
+  }
+}
+
+// A launch token that names a scenario: its name, then filler up to the 43 characters.
+export function scenarioToken(name) {
+  return (name + "_").padEnd(43, "x").slice(0, 43);
+}
