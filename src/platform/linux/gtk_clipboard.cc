@@ -11,10 +11,31 @@ namespace tv::platform::linux_desktop {
 namespace {
 
 inline constexpr const char* kSetFailedText = "Dateien konnten nicht in die Zwischenablage gelegt werden";
+inline constexpr const char* kNoAnswerText = "Die Zwischenablage antwortet nicht";
+// Another program serves what it put on the clipboard; one that never answers must not hold the
+// page's request, and the worker with it, for good.
+inline constexpr guint kReadTimeoutSeconds = 10;
 
 template <class T>
 struct pendingRead {
+  explicit pendingRead(AsyncClipboard::Answer<T> answer) : answer(std::move(answer)) {
+    timeout = g_timeout_add_seconds(kReadTimeoutSeconds, [](gpointer data) -> gboolean {
+      auto* pending = static_cast<pendingRead*>(data);
+      pending->timeout = 0;
+      g_cancellable_cancel(pending->cancellable);
+      return G_SOURCE_REMOVE;
+    }, this);
+  }
+  ~pendingRead() {
+    if (timeout != 0) g_source_remove(timeout);
+    g_object_unref(cancellable);
+  }
+  // The answer for a read that failed: a refusal reads as an empty clipboard, a timeout does not.
+  bool timedOut(const GError* error) const { return g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED); }
+
   AsyncClipboard::Answer<T> answer;
+  GCancellable* cancellable = g_cancellable_new();
+  guint timeout = 0;
 };
 
 void filesRead(GObject* source, GAsyncResult* result, gpointer data) {
@@ -35,7 +56,9 @@ void filesRead(GObject* source, GAsyncResult* result, gpointer data) {
     }
     g_slist_free(files);
   }
+  const bool late = error != nullptr && pending->timedOut(error);
   g_clear_error(&error);
+  if (late) return pending->answer(Fail(kNoAnswerText));
   pending->answer(std::move(paths));
 }
 
@@ -45,7 +68,9 @@ void textRead(GObject* source, GAsyncResult* result, gpointer data) {
   char* text = gdk_clipboard_read_text_finish(GDK_CLIPBOARD(source), result, &error);
   std::string answer = text != nullptr ? text : "";
   g_free(text);
+  const bool late = error != nullptr && pending->timedOut(error);
   g_clear_error(&error);
+  if (late) return pending->answer(Fail(kNoAnswerText));
   pending->answer(std::move(answer));
 }
 
@@ -57,14 +82,15 @@ GtkClipboard::GtkClipboard() : clipboard_(gdk_display_get_clipboard(gdk_display_
 
 void GtkClipboard::ReadFiles(Answer<std::vector<std::string>> answer) {
   if (clipboard_ == nullptr) return answer(std::vector<std::string>{});
-  auto* pending = new pendingRead<std::vector<std::string>>{std::move(answer)};
-  gdk_clipboard_read_value_async(clipboard_, GDK_TYPE_FILE_LIST, G_PRIORITY_DEFAULT, nullptr, filesRead, pending);
+  auto* pending = new pendingRead<std::vector<std::string>>(std::move(answer));
+  gdk_clipboard_read_value_async(clipboard_, GDK_TYPE_FILE_LIST, G_PRIORITY_DEFAULT, pending->cancellable, filesRead,
+                                 pending);
 }
 
 void GtkClipboard::ReadText(Answer<std::string> answer) {
   if (clipboard_ == nullptr) return answer(std::string());
-  auto* pending = new pendingRead<std::string>{std::move(answer)};
-  gdk_clipboard_read_text_async(clipboard_, nullptr, textRead, pending);
+  auto* pending = new pendingRead<std::string>(std::move(answer));
+  gdk_clipboard_read_text_async(clipboard_, pending->cancellable, textRead, pending);
 }
 
 void GtkClipboard::WriteFiles(const std::vector<std::string>& paths, Answer<bool> answer) {

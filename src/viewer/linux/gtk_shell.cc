@@ -3,6 +3,7 @@
 #include <gtk/gtk.h>
 #include <webkit/webkit.h>
 
+#include <cstdio>
 #include <utility>
 
 #include "base/path.h"
@@ -58,6 +59,8 @@ void GtkShell::ShowMessage(const std::string& title, const std::string& text, Di
   const MessageKind kind = icon == DialogIcon::Stop      ? MessageKind::Error
                            : icon == DialogIcon::Caution ? MessageKind::Warning
                                                          : MessageKind::Info;
+  // Also on standard error, where a desktop session keeps it in its log: a dialog leaves no trace.
+  std::fprintf(stderr, "%s: %s\n", title.c_str(), text.c_str());
   ShowModalMessage(window_, title, text, kind);
 }
 

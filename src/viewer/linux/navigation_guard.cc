@@ -39,22 +39,20 @@ gboolean decidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPoli
       const char* address = request != nullptr ? webkit_uri_request_get_uri(request) : nullptr;
       if (isViewerDocument(address)) return FALSE;
       webkit_policy_decision_ignore(decision);
+      OpenInDefaultBrowser(address != nullptr ? address : "");
       return TRUE;
     }
     default:
       // Navigations of the main frame and of frames alike: frames load freely, and a main-frame
-      // load is caught below, as soon as the view reports it.
+      // load is caught at its response, before anything of it is shown.
       return FALSE;
   }
 }
 
 void loadChanged(WebKitWebView* web, WebKitLoadEvent event, gpointer) {
-  if (event != WEBKIT_LOAD_STARTED && event != WEBKIT_LOAD_REDIRECTED) return;
-  const char* address = webkit_web_view_get_uri(web);
-  if (isViewerDocument(address)) return;
-  const std::string foreign = address != nullptr ? address : "";
-  webkit_web_view_stop_loading(web);
-  OpenInDefaultBrowser(foreign);
+  // What has no response to decide on (about:, data:) is caught when it replaces the viewer page.
+  if (event != WEBKIT_LOAD_COMMITTED || isViewerDocument(webkit_web_view_get_uri(web))) return;
+  if (webkit_web_view_can_go_back(web)) webkit_web_view_go_back(web);
 }
 
 gboolean loadFailed(WebKitWebView*, WebKitLoadEvent, char* address, GError*, gpointer) {

@@ -4,8 +4,9 @@
 // default browser.
 //
 // WebKitGTK asks decide-policy for frame navigations too, without saying which frame. A main-frame
-// load is told apart by what only it produces: the view's own load events and the main resource's
-// response. Both stop a foreign main-frame load before it replaces the viewer page.
+// load is told apart by what only it has: the main resource's response, which the engine marks as
+// the main frame's. A foreign one is refused there, before anything of it is shown; the request
+// itself has reached the foreign server by then, as the address goes to the browser anyway.
 
 typedef struct _WebKitWebView WebKitWebView;
 

@@ -173,6 +173,9 @@ const scenarios = {
   async navigate() {
     const other = location.origin.replace("127.0.0.1", "localhost");
     const seen = frames([`${other}/frame`]);
+    // Stopping a foreign main-frame load stops the document's other loads too: let the frame
+    // arrive first.
+    for (let i = 0; i < 50 && seen.length === 0; i++) await sleep(100);
     const popup = window.open(`${other}/foreign?popup`);
     await report({ kind: "navigate-ready", popup: popup === null ? "none" : "window" });
     location.href = `${other}/foreign?top`;

@@ -1,0 +1,273 @@
+// The real viewer in the real engine: every row starts the Linux viewer against the local HTTPS
+// portal stand-in and checks what the page, the user, the clipboard and the disk see.
+import assert from "node:assert/strict";
+import { spawn } from "node:child_process";
+import { createHash } from "node:crypto";
+import { readFileSync, readdirSync, writeFileSync, mkdirSync } from "node:fs";
+import { join } from "node:path";
+import { after, before, describe, test } from "node:test";
+
+import { Portal, makeCertificate, scenarioToken } from "./portal/portal.mjs";
+import {
+  exitWithin, holderProgram, makeHome, pressKeys, run, screenshot, sleep, startViewer, waitForWindow, windowsOf,
+} from "./harness.mjs";
+
+const port = Number(process.env.TV_PORTAL_PORT);
+let portal;
+let certificate;
+
+before(async () => {
+  certificate = makeCertificate();
+  portal = await new Portal({ port, certificate }).start();
+});
+after(() => portal.stop());
+
+const link = (scenario) => `tarvelinde-viewer:${scenarioToken(scenario)}`;
+const sha256 = (bytes) => createHash("sha256").update(bytes).digest("hex");
+
+// Starts the viewer on a scenario and waits until the viewer page has reported that it runs.
+async function open(scenario, options = {}) {
+  const home = options.home ?? makeHome();
+  const since = portal.reports.length;
+  const viewer = startViewer({ home, args: [link(scenario)], certificate: certificate.cert, ...options });
+  const page = await portal.waitFor("viewer", { since });
+  assert.equal(page.scenario, scenario);
+  return { home, viewer, since };
+}
+
+const report = (kind, since, timeout) => portal.waitFor(kind, { since, timeout });
+
+describe("launch", () => {
+  test("a link on the command line opens one window on the viewer page, which shows the page", async () => {
+    const since = portal.reports.length;
+    const requests = portal.requests.length;
+    const { viewer } = await open("hello");
+    try {
+      const local = await report("local", since);
+      assert.deepEqual([local.viewer, local.reply, local.webkit], ["undefined", "undefined", "undefined"],
+        "the hand-off page at /viewer/local gets no globals");
+      assert.equal(portal.requests[requests], `127.0.0.1:${port}/viewer/local`);
+      await report("hello", since);
+      await sleep(500);
+      assert.equal((await windowsOf(viewer.child.pid)).length, 1);
+      const shot = await screenshot(join(process.env.TV_SHOTS ?? "/tmp", "viewer-window.png"));
+      assert.ok(shot.colours > 16, `the screen is not blank (${shot.colours} colours)`);
+      assert.ok(shot.marker > 0.02, `the page's marker is on screen (${shot.marker})`);
+    } finally {
+      await viewer.stop();
+    }
+  });
+
+  test("without a link the notice comes after about 2 s and the application quits when it is closed", async () => {
+    const home = makeHome();
+    const started = Date.now();
+    const viewer = startViewer({ home, args: ["--nichts", "tarvelinde-viewer:kurz"], certificate: certificate.cert });
+    try {
+      const [dialog] = await waitForWindow("^Tarvelinde Viewer$");
+      const waited = Date.now() - started;
+      assert.ok(waited >= 2000 && waited < 12000, `notice after ${waited} ms`);
+      assert.match(viewer.stderr, /Bitte im Tarvelinde-Portal bei „Verbinden“ den lokalen Viewer wählen\./);
+      await sleep(300);
+      await screenshot(join(process.env.TV_SHOTS ?? "/tmp", "no-link-notice.png"));
+      await pressKeys(dialog, "Return");
+      assert.deepEqual(await exitWithin(viewer, 5000), { code: 0, signal: null });
+      assert.deepEqual(home.sessions(), [], "no viewer, no session folder");
+    } finally {
+      await viewer.stop();
+    }
+  });
+
+  test("a second start with a link while the viewer is open changes nothing", async () => {
+    const { viewer, since } = await open("hello");
+    try {
+      await report("hello", since);
+      const requests = portal.requests.length;
+      const second = startViewer({ home: makeHome(), args: [link("close")], certificate: certificate.cert });
+      assert.equal((await exitWithin(second, 10000)).code, 0, "the second start hands its link over and ends");
+      await sleep(1500);
+      assert.deepEqual(portal.requests.slice(requests), [], "no page was loaded again");
+      assert.equal(viewer.child.exitCode, null, "the first viewer still runs");
+      assert.equal((await windowsOf(viewer.child.pid)).length, 1);
+    } finally {
+      await viewer.stop();
+    }
+  });
+});
+
+describe("bridge", () => {
+  test("hello from the portal's top document gets exactly the reply", async () => {
+    const { viewer, since } = await open("hello");
+    try {
+      const hello = await report("hello", since);
+      assert.deepEqual(hello.reply, { target: "tarvelinde-viewer", rid: 5 });
+      assert.deepEqual(hello.globals, ["object", "function"]);
+      assert.equal(hello.version, "1.0.36");
+      assert.equal(hello.webkit, "undefined", "the page's world sees no native handler");
+    } finally {
+      await viewer.stop();
+    }
+  });
+
+  test("frames and forged calls from the page world get nothing, and no frame gets globals", async () => {
+    const { viewer, since } = await open("frames");
+    try {
+      const frames = await report("frames", since);
+      assert.deepEqual(frames.control, { target: "tarvelinde-viewer", rid: 1 });
+      assert.equal(frames.forged, "no handler");
+      assert.deepEqual(frames.rids, [1], "only the top document's own request was answered");
+      const seen = frames.frames.map((f) => `${f.origin}${f.path}`).sort();
+      assert.deepEqual(seen, [`https://127.0.0.1:${port}/frame`, `https://127.0.0.1:${port}/viewer/`,
+        `https://localhost:${port}/frame`]);
+      for (const frame of frames.frames) assert.deepEqual([frame.viewer, frame.reply, frame.webkit],
+        ["undefined", "undefined", "undefined"], `${frame.origin}${frame.path}`);
+      const other = portal.reports.slice(since).find((r) => r.kind === "viewer" && r.href.startsWith("https://localhost"));
+      assert.deepEqual(other?.globals, ["undefined", "undefined"], "/viewer on another origin gets no globals");
+    } finally {
+      await viewer.stop();
+    }
+  });
+
+  test("a burst of 300 requests while the worker is held: busy beyond 256, the rest answered in order", async () => {
+    const home = makeHome();
+    const file = join(home.root, "gehalten.txt");
+    writeFileSync(file, "gehalten\n");
+    // The viewer's own look at the clipboard when it starts is answered; the page's is held.
+    const holder = spawn(holderProgram, [`file://${file}\r\n`, "1"], { stdio: ["pipe", "pipe", "inherit"] });
+    await new Promise((resolve) => holder.stdout.once("data", resolve));
+    const { viewer, since } = await open("burst", { home });
+    try {
+      const held = await report("burst-held", since);
+      assert.equal(held.busy, 44, `busy replies while held: ${held.rids.length} replies`);
+      assert.ok(held.rids.every((rid) => rid > 256), "only the ones beyond the queue were answered so far");
+      holder.stdin.end("\n");
+      const burst = await report("burst", since, 30000);
+      const answered = burst.replies.filter((r) => !r.error).map((r) => r.rid);
+      assert.deepEqual(answered, [1000, ...Array.from({ length: 256 }, (_, i) => i + 1)]);
+      const busy = burst.replies.filter((r) => r.error);
+      assert.deepEqual(busy.map((r) => r.rid), Array.from({ length: 44 }, (_, i) => i + 257));
+      assert.ok(busy.every((r) => r.error === "Lokaler Viewer ist ausgelastet"));
+    } finally {
+      holder.kill();
+      await viewer.stop();
+    }
+  });
+});
+
+describe("files", () => {
+  test("a transfer ends as the same file in the session folder, and clipboard-write puts its URI there", async () => {
+    const { home, viewer, since } = await open("transfer");
+    try {
+      const transfer = await report("transfer", since, 60000);
+      assert.deepEqual(transfer.errors, []);
+      assert.deepEqual(transfer.clipboard, { target: "tarvelinde-viewer", rid: transfer.clipboard.rid });
+      const [session] = home.sessions();
+      const path = join(home.cacheRoot, session, "1", "Bericht 2026.bin");
+      const bytes = readFileSync(path);
+      assert.equal(bytes.length, transfer.size);
+      assert.equal(sha256(bytes), transfer.sha256);
+      const uri = `file://${path.replaceAll(" ", "%20")}`;
+      const { stdout: list } = await run("xclip", ["-o", "-selection", "clipboard", "-t", "text/uri-list"]);
+      assert.equal(list.trim(), uri);
+      const { stdout: copied } = await run("xclip", ["-o", "-selection", "clipboard", "-t", "x-special/gnome-copied-files"]);
+      assert.equal(copied, `copy\n${uri}`);
+      // Quitting with the keyboard keeps the session folder: its file is on the clipboard.
+      const [window] = await windowsOf(viewer.child.pid);
+      await pressKeys(window, "ctrl+q");
+      assert.equal((await exitWithin(viewer, 10000)).code, 0);
+      assert.equal(sha256(readFileSync(path)), transfer.sha256);
+    } finally {
+      await viewer.stop();
+    }
+  });
+
+  test("clipboard-read of a file on the clipboard and read in blocks hand the page the same bytes", async () => {
+    const home = makeHome();
+    const file = join(home.root, "Angebot für Kunden.bin");
+    const bytes = Buffer.alloc(200_000 + 17).map((_, i) => (i * 7919) % 251);
+    writeFileSync(file, bytes);
+    const holder = spawn(holderProgram, [`file://${encodeURI(file)}\r\n`], { stdio: ["pipe", "pipe", "inherit"] });
+    await new Promise((resolve) => holder.stdout.once("data", resolve));
+    holder.stdin.end("\n");
+    const { viewer, since } = await open("offer", { home });
+    try {
+      const offer = await report("offer", since, 30000);
+      assert.equal(offer.read.error, undefined);
+      assert.equal(offer.results.length, 1);
+      const [result] = offer.results;
+      assert.deepEqual([result.name, result.size, result.error], ["Angebot für Kunden.bin", bytes.length, undefined]);
+      assert.equal(result.sha256, sha256(bytes));
+    } finally {
+      holder.kill();
+      await viewer.stop();
+    }
+  });
+
+  test("a recording lands in the user's videos folder", async () => {
+    const { home, viewer, since } = await open("record");
+    try {
+      const recorded = await report("record", since);
+      assert.deepEqual(recorded.errors, []);
+      const path = join(home.videos, "Sitzung.webm");
+      assert.equal(recorded.path, path);
+      assert.equal(sha256(readFileSync(path)), recorded.sha256);
+    } finally {
+      await viewer.stop();
+    }
+  });
+});
+
+describe("navigation", () => {
+  test("foreign pages go to the browser, mailto opens nothing, frames load, window.open makes no view", async () => {
+    const { home, viewer, since } = await open("navigate");
+    try {
+      const ready = await report("navigate-ready", since);
+      assert.equal(ready.popup, "none");
+      const navigated = await report("navigate", since);
+      assert.match(navigated.href, new RegExp(`^https://127\\.0\\.0\\.1:${port}/viewer\\?t=navigate_`),
+        "the viewer page is still the one shown");
+      assert.deepEqual(navigated.frames.map((f) => f.origin), [`https://localhost:${port}`], "a cross-origin frame loads");
+      await sleep(500);
+      const opened = home.browserLog();
+      assert.ok(opened.includes(`https://localhost:${port}/foreign?top`), `browser got: ${opened}`);
+      assert.ok(!opened.some((address) => address.startsWith("mailto:")), `browser got: ${opened}`);
+      assert.equal((await windowsOf(viewer.child.pid)).length, 1, "no second window");
+    } finally {
+      await viewer.stop();
+    }
+  });
+});
+
+describe("close and failures", () => {
+  test("close() from the page closes the window and quits; the session folder goes with it", async () => {
+    const { home, viewer, since } = await open("close");
+    try {
+      await report("close-ready", since);
+      assert.equal(home.sessions().length, 1);
+      assert.deepEqual(await exitWithin(viewer, 10000), { code: 0, signal: null });
+      assert.deepEqual(home.sessions(), []);
+    } finally {
+      await viewer.stop();
+    }
+  });
+
+  for (const [name, env, text] of [
+    ["an unset HOME", (home) => ({ HOME: undefined }), /^Tarvelinde Viewer: \$HOME is not defined$/m],
+    ["a cache root that cannot be made", (home) => {
+      writeFileSync(join(home.root, "datei"), "");
+      return { XDG_CACHE_HOME: join(home.root, "datei") };
+    }, /^Tarvelinde Viewer: Lokale Zwischenablage: mkdir \S*datei: Not a directory$/m],
+  ]) {
+    test(`${name} ends in the stop dialog, then the application quits`, async () => {
+      const home = makeHome();
+      const viewer = startViewer({ home, args: [link("hello")], env: env(home), certificate: certificate.cert });
+      try {
+        const [dialog] = await waitForWindow("^Tarvelinde Viewer$");
+        assert.match(viewer.stderr, text);
+        await pressKeys(dialog, "Return");
+        assert.deepEqual(await exitWithin(viewer, 5000), { code: 0, signal: null });
+      } finally {
+        await viewer.stop();
+      }
+    });
+  }
+});

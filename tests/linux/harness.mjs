@@ -1,0 +1,108 @@
+// Runs the real viewer against the portal stand-in, under the X server and D-Bus session the test
+// runs in, each time with a fresh home folder and a recording stand-in for the default browser.
+import { execFile, spawn } from "node:child_process";
+import { mkdirSync, mkdtempSync, readFileSync, readdirSync, writeFileSync, existsSync, chmodSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { promisify } from "node:util";
+
+export const run = promisify(execFile);
+export const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+export const viewerProgram = process.env.TV_VIEWER;
+export const holderProgram = process.env.TV_CLIPBOARD_HOLDER;
+
+// A home folder with the XDG settings a desktop would have: videos in "Filme", and a browser
+// stand-in that writes every address it is given into browser.log.
+export function makeHome() {
+  const root = mkdtempSync(join(tmpdir(), "tv-e2e-"));
+  const home = join(root, "home");
+  const config = join(home, ".config");
+  const data = join(home, ".local", "share");
+  mkdirSync(join(data, "applications"), { recursive: true });
+  mkdirSync(config, { recursive: true });
+  writeFileSync(join(config, "user-dirs.dirs"), 'XDG_VIDEOS_DIR="$HOME/Filme"\n');
+  const log = join(root, "browser.log");
+  const browser = join(root, "browser.sh");
+  writeFileSync(browser, `#!/bin/sh\nprintf '%s\\n' "$1" >> '${log}'\n`);
+  chmodSync(browser, 0o755);
+  writeFileSync(join(data, "applications", "tv-browser-stand-in.desktop"),
+    `[Desktop Entry]\nType=Application\nName=Browser stand-in\nExec=${browser} %u\n` +
+    `MimeType=x-scheme-handler/http;x-scheme-handler/https;x-scheme-handler/mailto;\n`);
+  writeFileSync(join(config, "mimeapps.list"),
+    "[Default Applications]\nx-scheme-handler/http=tv-browser-stand-in.desktop\n" +
+    "x-scheme-handler/https=tv-browser-stand-in.desktop\nx-scheme-handler/mailto=tv-browser-stand-in.desktop\n");
+  return {
+    root, home, log,
+    cacheRoot: join(home, ".cache", "Tarvelinde", "ViewerClipboard"),
+    videos: join(home, "Filme", "Tarvelinde"),
+    browserLog: () => (existsSync(log) ? readFileSync(log, "utf8").split("\n").filter(Boolean) : []),
+    sessions: function () {
+      return existsSync(this.cacheRoot) ? readdirSync(this.cacheRoot).filter((n) => n.startsWith("session-")) : [];
+    },
+  };
+}
+
+export function startViewer({ home, args = [], env = {}, certificate }) {
+  const environment = {
+    ...process.env,
+    HOME: home.home,
+    XDG_CONFIG_HOME: join(home.home, ".config"),
+    XDG_DATA_HOME: join(home.home, ".local", "share"),
+    TV_TEST_CERTIFICATE: certificate,
+    ASAN_OPTIONS: "detect_leaks=0",
+    ...env,
+  };
+  delete environment.XDG_CACHE_HOME;
+  if (env.XDG_CACHE_HOME) environment.XDG_CACHE_HOME = env.XDG_CACHE_HOME;
+  for (const [key, value] of Object.entries(env)) if (value === undefined) delete environment[key];
+  const child = spawn(viewerProgram, args, { env: environment, stdio: ["ignore", "pipe", "pipe"] });
+  const viewer = { child, stderr: "", stdout: "" };
+  child.stdout.on("data", (part) => (viewer.stdout += part));
+  child.stderr.on("data", (part) => (viewer.stderr += part));
+  viewer.exited = new Promise((resolve) => child.on("exit", (code, signal) => resolve({ code, signal })));
+  viewer.stop = async () => {
+    if (child.exitCode === null && child.signalCode === null) child.kill("SIGKILL");
+    await viewer.exited;
+  };
+  return viewer;
+}
+
+// Resolves with the exit or rejects after the timeout.
+export async function exitWithin(viewer, ms) {
+  const timeout = sleep(ms).then(() => "timeout");
+  const outcome = await Promise.race([viewer.exited, timeout]);
+  if (outcome === "timeout") throw new Error(`viewer still running after ${ms} ms; stderr: ${viewer.stderr}`);
+  return outcome;
+}
+
+// Visible top-level windows of a process.
+export async function windowsOf(pid) {
+  try {
+    const { stdout } = await run("xdotool", ["search", "--onlyvisible", "--pid", String(pid)]);
+    return stdout.split("\n").filter(Boolean);
+  } catch {
+    return [];
+  }
+}
+
+export async function waitForWindow(name, timeoutMs = 15000) {
+  const { stdout } = await run("timeout", [String(timeoutMs / 1000), "xdotool", "search", "--sync", "--onlyvisible",
+    "--name", name]);
+  return stdout.split("\n").filter(Boolean);
+}
+
+// Presses keys in a window the way a user does (through the X server's test extension).
+export async function pressKeys(window, ...keys) {
+  await run("xdotool", ["windowfocus", "--sync", window]);
+  await run("xdotool", ["key", "--clearmodifiers", ...keys]);
+}
+
+// The share of the screen in the stand-in page's marker colour, and the number of colours seen.
+export async function screenshot(file) {
+  await run("import", ["-window", "root", file]);
+  const { stdout: marker } = await run("convert", [file, "-fill", "black", "+opaque", "#12ab34", "-fill", "white",
+    "-opaque", "#12ab34", "-colorspace", "gray", "-format", "%[fx:mean]", "info:"]);
+  const { stdout: colours } = await run("identify", ["-format", "%k", file]);
+  return { marker: Number(marker), colours: Number(colours) };
+}
