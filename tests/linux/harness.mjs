@@ -43,7 +43,7 @@ export function makeHome() {
   };
 }
 
-export function startViewer({ home, args = [], env = {}, certificate }) {
+export function startViewer({ home, args = [], env = {}, certificate, program = viewerProgram }) {
   const environment = {
     ...process.env,
     HOME: home.home,
@@ -56,7 +56,7 @@ export function startViewer({ home, args = [], env = {}, certificate }) {
   delete environment.XDG_CACHE_HOME;
   if (env.XDG_CACHE_HOME) environment.XDG_CACHE_HOME = env.XDG_CACHE_HOME;
   for (const [key, value] of Object.entries(env)) if (value === undefined) delete environment[key];
-  const child = spawn(viewerProgram, args, { env: environment, stdio: ["ignore", "pipe", "pipe"] });
+  const child = spawn(program, args, { env: environment, stdio: ["ignore", "pipe", "pipe"] });
   const viewer = { child, stderr: "", stdout: "" };
   child.stdout.on("data", (part) => (viewer.stdout += part));
   child.stderr.on("data", (part) => (viewer.stderr += part));
