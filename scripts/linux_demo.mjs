@@ -19,6 +19,10 @@ mkdirSync(folder, { recursive: true });
 const certificate = makeCertificate(folder);
 const portal = await new Portal({ port, certificate }).start();
 const home = makeHome();
+if (headless) {
+  // The demo's own X server has an empty clipboard; give the page something to read.
+  execFileSync("sh", ["-c", "printf 'Text aus der lokalen Zwischenablage' | xclip -selection clipboard -i"]);
+}
 const viewer = startViewer({ home, args: [`tarvelinde-viewer:${scenarioToken("demo")}`], certificate: certificate.cert,
   program: viewerProgram });
 console.log(`Portal stand-in: ${portal.origin} (demo home folder ${home.home})`);
