@@ -250,6 +250,29 @@ describe("close and failures", () => {
     }
   });
 
+  test("quitting while a clipboard read waits for the main thread ends at once and cleans up", async () => {
+    const home = makeHome();
+    const file = join(home.root, "nie.txt");
+    writeFileSync(file, "nie\n");
+    const holder = spawn(holderProgram, [`file://${file}\r\n`, "1"], { stdio: ["pipe", "pipe", "inherit"] });
+    await new Promise((resolve) => holder.stdout.once("data", resolve));
+    const { viewer, since } = await open("hold", { home });
+    try {
+      const waiting = await report("hold-waiting", since);
+      assert.deepEqual(waiting.errors, []);
+      const [session] = home.sessions();
+      assert.ok(readdirSync(join(home.cacheRoot, session, "2")).includes("unterwegs.txt"));
+      await sleep(300);
+      const [window] = await windowsOf(viewer.child.pid);
+      await pressKeys(window, "ctrl+q");
+      assert.deepEqual(await exitWithin(viewer, 5000), { code: 0, signal: null });
+      assert.deepEqual(home.sessions(), [], "the session's files were on no clipboard, so they went with it");
+    } finally {
+      holder.kill();
+      await viewer.stop();
+    }
+  });
+
   for (const [name, env, text] of [
     ["an unset HOME", (home) => ({ HOME: undefined }), /^Tarvelinde Viewer: \$HOME is not defined$/m],
     ["a cache root that cannot be made", (home) => {

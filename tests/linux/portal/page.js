@@ -10,6 +10,8 @@ const log = (text, ok = true) => {
 };
 const report = (object) => fetch("/report", { method: "POST", body: JSON.stringify(object) });
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+// Requests a bulk scenario keeps on their way at once; the queue holds 256.
+const LANES = 64;
 
 // Replies by rid; replies nobody waits for are kept for the scenario to look at.
 const waiting = new Map();
@@ -143,6 +145,13 @@ const scenarios = {
     await report({ kind: "burst", replies: replies.map((r) => ({ rid: r.rid, error: r.error })) });
   },
 
+  // A received file, then a clipboard read that the clipboard's owner does not answer.
+  async hold() {
+    const errors = await send(2, "unterwegs.txt", new TextEncoder().encode("unterwegs\n"));
+    post({ rid: 77, cmd: "clipboard-read" });
+    await report({ kind: "hold-waiting", errors });
+  },
+
   async transfer() {
     const bytes = bytesOf(3 * 1024 * 1024 + 12345, 7);
     const errors = await send(1, "Bericht 2026.bin", bytes);
@@ -189,6 +198,48 @@ const scenarios = {
     await report({ kind: "close-ready" });
     await sleep(200);
     tarvelindeLocalViewer.close();
+  },
+
+  // 256 MiB through the bridge into a file, LANES requests on their way. The blocks come from 64
+  // encoded ones, so that the page's own base64 work stays out of it.
+  async benchsend() {
+    const total = 256 * 1024 * 1024;
+    const encoded = Array.from({ length: 64 }, (_, i) => base64(bytesOf(65536, i + 1)));
+    const begun = await ask({ cmd: "begin", id: 9, name: "bench.bin", size: total });
+    const started = performance.now();
+    let next = 0;
+    const errors = [];
+    const lane = async () => {
+      while (next < total / 65536) {
+        const block = next++;
+        const reply = await ask({ cmd: "chunk", id: 9, offset: block * 65536, data: encoded[block % 64] });
+        if (reply.error) errors.push(reply.error);
+      }
+    };
+    await Promise.all(Array.from({ length: LANES }, lane));
+    const finished = await ask({ cmd: "finish", id: 9 });
+    const seconds = (performance.now() - started) / 1000;
+    await report({ kind: "benchsend", bytes: total, seconds, begun, finished, errors: errors.slice(0, 3) });
+  },
+
+  // 256 MiB of a file on the clipboard read into the page in 64 KiB blocks, LANES on their way.
+  async benchread() {
+    const read = await ask({ cmd: "clipboard-read" });
+    const offer = read.files?.[0];
+    if (!offer) return report({ kind: "benchread", error: read.error ?? "no file" });
+    const started = performance.now();
+    let next = 0;
+    let chars = 0;
+    const lane = async () => {
+      while (next * 65536 < offer.size) {
+        const offset = next++ * 65536;
+        const reply = await ask({ cmd: "read", id: offer.id, offset, length: 65536 });
+        chars += reply.data?.length ?? 0;
+      }
+    };
+    await Promise.all(Array.from({ length: LANES }, lane));
+    const seconds = (performance.now() - started) / 1000;
+    await report({ kind: "benchread", bytes: offer.size, chars, seconds });
   },
 
   async demo() {
