@@ -50,6 +50,7 @@ class MainOnlyClipboard final : public platform::AsyncClipboard {
     check();
     if (later) {
       pendingText = std::move(answer);
+      waiting = true;
       return;
     }
     answer(text);
@@ -70,7 +71,8 @@ class MainOnlyClipboard final : public platform::AsyncClipboard {
   std::string text = "Hallo";
   bool later = false;
   bool refuse = false;
-  Answer<std::string> pendingText;
+  Answer<std::string> pendingText;  // main thread only
+  std::atomic<bool> waiting{false};
   std::atomic<int> uses{0};
 };
 
@@ -110,7 +112,7 @@ TEST(MainThreadClipboard, AMainThreadCallWaitsForAnAnswerThatComesAsALaterEvent)
   f.platform->later = true;
   // The answer arrives as a job of its own, the way a toolkit delivers an asynchronous read.
   std::thread other([&] {
-    while (!f.platform->pendingText) std::this_thread::sleep_for(1ms);
+    while (!f.platform->waiting) std::this_thread::sleep_for(1ms);
     f.main.post([&] { f.platform->pendingText(std::string("sp\xC3\xA4t")); });
   });
   auto text = f.clipboard.ClipboardText();
