@@ -11,9 +11,12 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <mutex>
+#include <vector>
 
 #include "foundation/run_loop.h"
+#include "foundation/scenario.h"
 #include "runtime/trace.h"
 
 namespace simmac {
@@ -159,6 +162,49 @@ id notificationObject(id self, SEL) { return As<NotificationPayload>(self)->obje
 // NSObject (NSThreadPerformAdditions, NSDelayedPerforming)
 void sendWithObject(id target, SEL selector, id argument) { SendSel<void>(target, selector, argument); }
 
+// The scenario's perform hold: work performed on the main thread from other threads is kept back
+// until the release, as if the main thread were busy elsewhere.
+struct PerformHold {
+  std::mutex mu;
+  bool held = false;
+  std::vector<std::function<void()>> kept;
+};
+PerformHold& performHold() {
+  static auto* hold = new PerformHold;
+  return *hold;
+}
+
+void postToMainThread(std::function<void()> work, const char* selector) {
+  if (!IsMainThread()) {
+    PerformHold& hold = performHold();
+    std::unique_lock lock(hold.mu);
+    if (hold.held) {
+      hold.kept.push_back(std::move(work));
+      lock.unlock();
+      Trace("perform.held", JsonObject().String("selector", selector).str());
+      return;
+    }
+  }
+  RunLoop::Main().Post(std::move(work));
+}
+
+void performHoldAction(std::string_view) {
+  std::lock_guard lock(performHold().mu);
+  performHold().held = true;
+  Trace("perform.hold");
+}
+
+void performReleaseAction(std::string_view) {
+  std::vector<std::function<void()>> kept;
+  {
+    std::lock_guard lock(performHold().mu);
+    performHold().held = false;
+    kept.swap(performHold().kept);
+  }
+  Trace("perform.release", JsonObject().Int("kept", static_cast<int64_t>(kept.size())).str());
+  for (auto& work : kept) RunLoop::Main().Post(std::move(work));
+}
+
 void performOnMainThread(id self, SEL, SEL selector, id argument, BOOL wait) {
   Trace("perform.onMainThread", JsonObject()
                                     .String("target", ClassName(self))
@@ -166,13 +212,16 @@ void performOnMainThread(id self, SEL, SEL selector, id argument, BOOL wait) {
                                     .Bool("wait", wait != 0)
                                     .Bool("fromMainThread", IsMainThread())
                                     .str());
+  // Foundation hands the run loop modes on as an autoreleased array: a thread that performs
+  // without a pool of its own leaks it, as on macOS.
+  (void)NewArray({NewString("kCFRunLoopCommonModes")});
   if (wait && IsMainThread()) {
     sendWithObject(self, selector, argument);
     return;
   }
   Strong target(self), arg(argument);
   if (!wait) {
-    RunLoop::Main().Post([target, arg, selector] { sendWithObject(target.get(), selector, arg.get()); });
+    postToMainThread([target, arg, selector] { sendWithObject(target.get(), selector, arg.get()); }, sel_getName(selector));
     return;
   }
   struct Done {
@@ -181,12 +230,12 @@ void performOnMainThread(id self, SEL, SEL selector, id argument, BOOL wait) {
     bool done = false;
   };
   auto done = std::make_shared<Done>();
-  RunLoop::Main().Post([target, arg, selector, done] {
+  postToMainThread([target, arg, selector, done] {
     sendWithObject(target.get(), selector, arg.get());
     std::lock_guard lock(done->mu);
     done->done = true;
     done->cv.notify_all();
-  });
+  }, sel_getName(selector));
   std::unique_lock lock(done->mu);
   done->cv.wait(lock, [&] { return done->done; });
 }
@@ -217,6 +266,8 @@ __attribute__((constructor)) void defineFoundation() {
   InstanceMethod(object, "performSelectorOnMainThread:withObject:waitUntilDone:", performOnMainThread, "v@::@B");
   InstanceMethod(object, "performSelector:withObject:afterDelay:", performAfterDelay, "v@::@d");
   InstanceMethod(object, "performSelector:withObject:", performWithObject, "@@::@");
+  RegisterScenarioAction("perform-hold", performHoldAction);
+  RegisterScenarioAction("perform-release", performReleaseAction);
 
   Class string = DefineClass("NSString", "NSObject", MakePayload<StringPayload>);
   ClassMethod(string, "stringWithUTF8String:", stringWithUTF8String, "@#:r*");

@@ -151,6 +151,9 @@ id webViewURL(id self, SEL) {
   return url.empty() ? nullptr : NewURL(url);
 }
 
+// A web view takes the keyboard focus, so typing and editing commands reach its page.
+BOOL acceptsFirstResponder(id, SEL) { return YES; }
+
 void editCommand(id self, SEL action, id sender) {
   RequireMainThread("-[WKWebView editing command]");
   Trace("webview.editCommand", JsonObject().String("action", sel_getName(action)).Raw("sender", ObjectJson(sender)).str());
@@ -206,6 +209,7 @@ void DefineWebKitClasses() {
   InstanceMethod(webView, "loadRequest:", loadRequest, "@@:@");
   InstanceMethod(webView, "evaluateJavaScript:completionHandler:", evaluateJavaScript, "v@:@@?");
   InstanceMethod(webView, "URL", webViewURL, "@@:");
+  InstanceMethod(webView, "acceptsFirstResponder", acceptsFirstResponder, "B@:");
   for (const char* action : {"copy:", "cut:", "paste:", "selectAll:"}) InstanceMethod(webView, action, editCommand, "v@:@");
 
   DefineClass("WKNavigation", "NSObject");
