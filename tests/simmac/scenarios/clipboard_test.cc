@@ -136,6 +136,7 @@ TEST(Clipboard, PasteboardIsOnlyEverUsedOnTheMainThread) {
       "at 0.3 " + MainMessage(R"({"request":{"rid":3,"cmd":"chunk","id":1,"offset":0,"data":"Yg=="}})") + "\n"
       "at 0.3 " + MainMessage(R"({"request":{"rid":4,"cmd":"finish","id":1}})") + "\n"
       "at 0.3 " + MainMessage(R"({"request":{"rid":5,"cmd":"clipboard-write","ids":[1]}})") + "\n"
+      "wait webview.evaluate 5\n"
       "at 0.3 pasteboard-set-text Text\n"
       "at 0.3 " + MainMessage(R"({"request":{"rid":6,"cmd":"clipboard-read"}})") + "\n"
       "wait webview.evaluate 6\n"

@@ -11,6 +11,8 @@ namespace {
 const char* kAppKit = "/System/Library/Frameworks/AppKit.framework/AppKit";
 const char* kWebKit = "/System/Library/Frameworks/WebKit.framework/WebKit";
 const char* kCoreGraphics = "/System/Library/Frameworks/CoreGraphics.framework/CoreGraphics";
+const char* kCoreFoundation = "/System/Library/Frameworks/CoreFoundation.framework/CoreFoundation";
+const char* kApplicationServices = "/System/Library/Frameworks/ApplicationServices.framework/ApplicationServices";
 
 TEST(Startup, ControllerClassAndSharedApplication) {
   Sandbox sandbox;
@@ -82,6 +84,32 @@ TEST(Startup, OlderCoreGraphicsWithoutScreenCaptureFunctionsStillOpens) {
   EXPECT_TRUE(driver::Dialogs(run.trace).empty());
 }
 
+TEST(Startup, AFunctionALaterSystemDroppedDoesNotStopTheViewer) {
+  // CGDisplayCreateImage is obsolete in newer SDKs; nothing in clipboard-only mode calls any of the
+  // bound functions, so neither one nor several missing may keep the window from opening.
+  for (const char* omitted : {"CGDisplayCreateImage", "CGDisplayCreateImage,CFRelease,AXIsProcessTrustedWithOptions"}) {
+    SCOPED_TRACE(omitted);
+    Sandbox sandbox;
+    RunResult run = sandbox.Run({.arguments = {driver::LaunchLink(kTokenA)},
+                                 .script = "at 0.3 close-window\n",
+                                 .environment = {{"SIMMAC_OMIT_SYMBOLS", omitted}}});
+    ExpectTerminatedThroughDelegate(run);
+    EXPECT_TRUE(driver::Dialogs(run.trace).empty()) << run.Describe();
+    EXPECT_EQ(run.trace.Count("window.init"), 1u);
+    EXPECT_EQ(run.trace.Count("webview.loadRequest"), 1u);
+    size_t notFound = 0;
+    std::vector<std::string> lookedUp;
+    for (const Event* e : run.trace.All("loader.symbol")) {
+      lookedUp.push_back(e->data["name"].string());
+      if (!e->data["found"].boolean()) ++notFound;
+    }
+    // Each of the 21 is still looked up, the missing ones too, and the screen-capture pair after them.
+    EXPECT_EQ(lookedUp.size(), 21u + 3u) << run.Describe();
+    EXPECT_EQ(notFound, std::string(omitted).find(',') == std::string::npos ? 1u : 3u);
+    EXPECT_EQ(run.trace.Count("cg.call") + run.trace.Count("ax.call"), 0u) << "clipboard-only mode calls none";
+  }
+}
+
 struct LoadFailure {
   const char* framework;
   const char* prefix;
@@ -95,6 +123,8 @@ TEST(Startup, FrameworkThatFailsToLoadIsReportedInAStopDialog) {
       {kAppKit, "macOS-Framework konnte nicht geladen werden: ", 1},
       {kWebKit, "macOS-Framework konnte nicht geladen werden: ", 1},
       {kCoreGraphics, "macOS-Frameworks konnten nicht geladen werden: ", 0},
+      {kCoreFoundation, "macOS-Frameworks konnten nicht geladen werden: ", 0},
+      {kApplicationServices, "macOS-Frameworks konnten nicht geladen werden: ", 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.framework);
