@@ -49,7 +49,10 @@ void MacShell::PostDrain() {
 
 void MacShell::EvaluateScript(const std::string& script) {
   static const SEL evaluate = sel("evaluateJavaScript:completionHandler:");
-  send<void>(web, evaluate, nsString(script), nil);
+  // Text that is not UTF-8 makes no string, and WebKit raises for a nil script.
+  id source = nsString(script);
+  if (source == nil) return;
+  send<void>(web, evaluate, source, nil);
 }
 
 void MacShell::CloseWindow() { send<void>(window, sel("performClose:"), nil); }

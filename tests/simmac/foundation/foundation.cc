@@ -67,9 +67,49 @@ bool acceptableURLText(std::string_view text) {
   return ParseURL(text).valid;
 }
 
+// Shortest-form UTF-8 of scalar values only: no overlong forms, no surrogates, nothing above U+10FFFF.
+bool validUTF8(std::string_view text) {
+  size_t i = 0;
+  while (i < text.size()) {
+    const unsigned char lead = static_cast<unsigned char>(text[i]);
+    size_t length = 0;
+    unsigned long value = 0;
+    if (lead < 0x80) {
+      ++i;
+      continue;
+    } else if (lead >= 0xC2 && lead <= 0xDF) {
+      length = 2;
+      value = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+      length = 3;
+      value = lead & 0x0F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+      length = 4;
+      value = lead & 0x07;
+    } else {
+      return false;
+    }
+    if (i + length > text.size()) return false;
+    for (size_t k = 1; k < length; ++k) {
+      const unsigned char next = static_cast<unsigned char>(text[i + k]);
+      if ((next & 0xC0) != 0x80) return false;
+      value = (value << 6) | (next & 0x3F);
+    }
+    const unsigned long least = length == 2 ? 0x80 : length == 3 ? 0x800 : 0x10000;
+    if (value < least || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return false;
+    i += length;
+  }
+  return true;
+}
+
 // NSString
 id stringWithUTF8String(id, SEL, const char* text) {
   if (text == nullptr) Crash("*** +[NSString stringWithUTF8String:]: NULL cString");
+  // Bytes that are not UTF-8 make no string, as on macOS.
+  if (!validUTF8(text)) {
+    Trace("foundation.invalidUTF8", JsonObject().Int("length", static_cast<int64_t>(std::strlen(text))).str());
+    return nullptr;
+  }
   return NewString(text);
 }
 const char* stringUTF8String(id self, SEL) { return As<StringPayload>(self)->text.c_str(); }
@@ -454,7 +494,13 @@ namespace simmac {
 void DefineFrameworkProtocol(const char* name) {
   const char* omitted = std::getenv("SIMMAC_OMIT_PROTOCOLS");
   std::string list = omitted != nullptr ? std::string(",") + omitted + "," : std::string();
-  if (list.find(std::string(",") + name + ",") != std::string::npos) {
+  const char* added = std::getenv("SIMMAC_WITH_PROTOCOLS");
+  std::string extra = added != nullptr ? std::string(",") + added + "," : std::string();
+  // The runtime only knows a protocol that some loaded binary references; nothing on macOS
+  // references NSApplicationDelegate, so it is missing unless asked for.
+  const bool unreferenced = std::string_view(name) == "NSApplicationDelegate" &&
+                            extra.find(std::string(",") + name + ",") == std::string::npos;
+  if (unreferenced || list.find(std::string(",") + name + ",") != std::string::npos) {
     Trace("runtime.protocolOmitted", JsonObject().String("name", name).str());
     return;
   }

@@ -152,6 +152,31 @@ TEST(Clipboard, PasteboardIsOnlyEverUsedOnTheMainThread) {
   EXPECT_GE(run.trace.Count("pasteboard.readObjects"), 3u);
 }
 
+TEST(Clipboard, AFileWhosePathIsNotUTF8IsRefusedAndThePasteboardKept) {
+  // stringWithUTF8String: makes no string of such a path; the pasteboard is left as it was.
+  Sandbox sandbox;
+  const std::string home = sandbox.home() + "/Gr\xFC\xDF" "e";  // Latin-1 bytes in the folder name
+  std::filesystem::create_directory(home);
+  const std::string script =
+      "at 0.3 pasteboard-set-text vorher\n"
+      "at 0.3 " + MainMessage(R"({"request":{"rid":1,"cmd":"begin","id":1,"name":"a.txt","size":1}})") + "\n"
+      "at 0.3 " + MainMessage(R"({"request":{"rid":2,"cmd":"chunk","id":1,"offset":0,"data":"YQ=="}})") + "\n"
+      "at 0.3 " + MainMessage(R"({"request":{"rid":3,"cmd":"finish","id":1}})") + "\n"
+      "at 0.3 " + MainMessage(R"({"request":{"rid":4,"cmd":"clipboard-write","ids":[1]}})") + "\n"
+      "wait webview.evaluate 4\n"
+      "at 0.3 close-window\n";
+  RunResult run = sandbox.Run(
+      {.arguments = {driver::LaunchLink(kTokenA)}, .script = script, .environment = {{"HOME", home}}});
+  ExpectTerminatedThroughDelegate(run);
+  std::vector<std::string> replies = Replies(run.trace);
+  ASSERT_EQ(replies.size(), 4u) << run.Describe();
+  EXPECT_NE(replies[3].find("Dateien konnten nicht in die Zwischenablage gelegt werden"), std::string::npos) << replies[3];
+  EXPECT_GE(run.trace.Count("foundation.invalidUTF8"), 1u);
+  EXPECT_EQ(run.trace.Count("pasteboard.write"), 0u);
+  EXPECT_EQ(run.trace.Count("pasteboard.clearContents"), 0u);
+  EXPECT_EQ(run.trace.First("pasteboard.final")->data["items"].dump(), R"([{"text":"vorher"}])");
+}
+
 TEST(Recording, SessionRecordingGoesIntoTheMoviesFolder) {
   const std::string script =
       "at 0.3 " + MainMessage(R"({"request":{"rid":1,"cmd":"record-begin","id":3,"name":"Sitzung.WEBM"}})") + "\n"

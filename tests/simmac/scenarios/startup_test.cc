@@ -2,6 +2,7 @@
 // application's setup, and the failures that end in a "stop" dialog.
 
 #include <filesystem>
+#include <map>
 
 #include "scenarios/scenario_helpers.h"
 
@@ -32,7 +33,8 @@ TEST(Startup, ControllerClassAndSharedApplication) {
   EXPECT_EQ(cls["name"].string(), "TarvelindeViewerController");
   EXPECT_EQ(cls["superclass"].string(), "NSObject");
   EXPECT_EQ(cls["extraBytes"].integer(), 0);
-  EXPECT_EQ(cls["protocols"].dump(), R"(["NSApplicationDelegate","WKScriptMessageHandler","WKNavigationDelegate","WKUIDelegate"])");
+  // The runtime has no NSApplicationDelegate protocol, as on macOS: it is left out.
+  EXPECT_EQ(cls["protocols"].dump(), R"(["WKScriptMessageHandler","WKNavigationDelegate","WKUIDelegate"])");
   EXPECT_EQ(cls["methods"].dump(),
             R"([["applicationDidFinishLaunching:","v@:@"],["application:openURLs:","v@:@@"],)"
             R"(["applicationShouldTerminateAfterLastWindowClosed:","B@:@"],["applicationWillTerminate:","v@:@"],)"
@@ -53,15 +55,27 @@ TEST(Startup, ControllerClassAndSharedApplication) {
 }
 
 TEST(Startup, AProtocolTheSystemLacksIsLeftOut) {
-  Sandbox sandbox;
-  RunResult run = sandbox.Run({.arguments = {driver::LaunchLink(kTokenA)},
-                               .script = "at 0.3 close-window\n",
-                               .environment = {{"SIMMAC_OMIT_PROTOCOLS", "WKUIDelegate"}}});
-  ExpectTerminatedThroughDelegate(run);
-  ASSERT_EQ(run.trace.Count("runtime.registerClass"), 1u) << run.Describe();
-  EXPECT_EQ(run.trace.First("runtime.registerClass")->data["protocols"].dump(),
-            R"(["NSApplicationDelegate","WKScriptMessageHandler","WKNavigationDelegate"])");
-  EXPECT_EQ(run.trace.Count("webview.loadRequest"), 1u);
+  struct Case {
+    std::map<std::string, std::string> environment;
+    const char* protocols;
+  };
+  const Case cases[] = {
+      {{{"SIMMAC_WITH_PROTOCOLS", "NSApplicationDelegate"}},
+       R"(["NSApplicationDelegate","WKScriptMessageHandler","WKNavigationDelegate","WKUIDelegate"])"},
+      {{{"SIMMAC_WITH_PROTOCOLS", "NSApplicationDelegate"}, {"SIMMAC_OMIT_PROTOCOLS", "WKUIDelegate"}},
+       R"(["NSApplicationDelegate","WKScriptMessageHandler","WKNavigationDelegate"])"},
+      {{{"SIMMAC_OMIT_PROTOCOLS", "WKScriptMessageHandler,WKUIDelegate"}}, R"(["WKNavigationDelegate"])"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.protocols);
+    Sandbox sandbox;
+    RunResult run = sandbox.Run(
+        {.arguments = {driver::LaunchLink(kTokenA)}, .script = "at 0.3 close-window\n", .environment = c.environment});
+    ExpectTerminatedThroughDelegate(run);
+    ASSERT_EQ(run.trace.Count("runtime.registerClass"), 1u) << run.Describe();
+    EXPECT_EQ(run.trace.First("runtime.registerClass")->data["protocols"].dump(), c.protocols);
+    EXPECT_EQ(run.trace.Count("webview.loadRequest"), 1u);
+  }
 }
 
 TEST(Startup, OlderCoreGraphicsWithoutScreenCaptureFunctionsStillOpens) {
