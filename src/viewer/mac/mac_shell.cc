@@ -113,7 +113,8 @@ Status MacShell::OpenViewer(const std::string& token) {
 
   app.startWorker();
 
-  id url = send<id>(classNamed("NSURL"), sel("URLWithString:"), nsString(viewerPageAddress(token)));
+  pageAddress_ = viewerPageAddress(token);
+  id url = send<id>(classNamed("NSURL"), sel("URLWithString:"), nsString(pageAddress_));
   id request = send<id>(classNamed("NSURLRequest"), sel("requestWithURL:"), url);
   send<void>(web, sel("loadRequest:"), request);
   return Ok();

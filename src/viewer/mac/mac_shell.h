@@ -29,6 +29,14 @@ class MacShell final : public Shell {
   Result<std::string> UserRecordingsFolder() override;
   std::string DragRefusedText() const override;
 
+  // The viewer page failed to load (WebKit's provisional-navigation error): writes one line to
+  // standard error and shows the reason in the window with a link that loads the page again.
+  // Loads that were only cancelled or replaced are no failure (main thread).
+  void ShowLoadFailure(platform::mac::id error);
+  // True once for the navigation that loads the page ShowLoadFailure put in the window, which the
+  // navigation policy would otherwise cancel as not the viewer page (main thread).
+  bool AdmitsLoadFailurePage(platform::mac::id action);
+
   // Set by start-up before the run loop, read by every method afterwards (the worker too).
   platform::mac::id controller = platform::mac::nil;
   // Set by OpenViewer before the worker starts; never changed afterwards.
@@ -38,6 +46,9 @@ class MacShell final : public Shell {
 
  private:
   platform::mac::FrameworkBinding& frameworks_;
+  // The viewer page's address, set by OpenViewer; the failure page's link loads it again.
+  std::string pageAddress_;
+  bool failurePagePending_ = false;
 };
 
 // The viewer page's address for a token: the token is appended as it is, because a launch token

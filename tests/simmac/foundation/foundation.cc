@@ -199,6 +199,11 @@ NSInteger numberIntegerValue(id self, SEL) { return As<NumberPayload>(self)->val
 id notificationName(id self, SEL) { return NewString(As<NotificationPayload>(self)->name); }
 id notificationObject(id self, SEL) { return As<NotificationPayload>(self)->object.get(); }
 
+// NSError
+id errorDomain(id self, SEL) { return NewString(As<ErrorPayload>(self)->domain); }
+NSInteger errorCode(id self, SEL) { return As<ErrorPayload>(self)->code; }
+id errorLocalizedDescription(id self, SEL) { return NewString(As<ErrorPayload>(self)->description); }
+
 // NSObject (NSThreadPerformAdditions, NSDelayedPerforming)
 void sendWithObject(id target, SEL selector, id argument) { SendSel<void>(target, selector, argument); }
 
@@ -346,6 +351,11 @@ __attribute__((constructor)) void defineFoundation() {
   InstanceMethod(number, "boolValue", numberBoolValue, "B@:");
   InstanceMethod(number, "integerValue", numberIntegerValue, "q@:");
 
+  Class error = DefineClass("NSError", "NSObject", MakePayload<ErrorPayload>);
+  InstanceMethod(error, "domain", errorDomain, "@@:");
+  InstanceMethod(error, "code", errorCode, "q@:");
+  InstanceMethod(error, "localizedDescription", errorLocalizedDescription, "@@:");
+
   Class notification = DefineClass("NSNotification", "NSObject", MakePayload<NotificationPayload>);
   InstanceMethod(notification, "name", notificationName, "@@:");
   InstanceMethod(notification, "object", notificationObject, "@@:");
@@ -401,6 +411,15 @@ id NewNotification(std::string_view name, id object) {
   As<NotificationPayload>(n)->name = std::string(name);
   As<NotificationPayload>(n)->object = Strong(object);
   return Autorelease(n);
+}
+
+id NewError(std::string_view domain, NSInteger code, std::string_view localizedDescription) {
+  id error = newInstance("NSError");
+  auto* e = As<ErrorPayload>(error);
+  e->domain = std::string(domain);
+  e->code = code;
+  e->description = std::string(localizedDescription);
+  return Autorelease(error);
 }
 
 std::string TextOf(id string) {

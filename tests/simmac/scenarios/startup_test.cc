@@ -41,7 +41,8 @@ TEST(Startup, ControllerClassAndSharedApplication) {
             R"(["userContentController:didReceiveScriptMessage:","v@:@@"],)"
             R"(["webView:decidePolicyForNavigationAction:decisionHandler:","v@:@@@"],)"
             R"(["webView:createWebViewWithConfiguration:forNavigationAction:windowFeatures:","@@:@@@@"],)"
-            R"(["drainQueue:","v@:@"],["noLaunchLink:","v@:@"]])");
+            R"(["drainQueue:","v@:@"],["noLaunchLink:","v@:@"],)"
+            R"(["webView:didFailProvisionalNavigation:withError:","v@:@@@"]])");
   EXPECT_EQ(cls["classMethods"].size(), 0u);
 
   size_t registered = IndexOf(t, "runtime.registerClass");
