@@ -21,8 +21,9 @@ class MacShell final : public Shell {
   void Terminate() override;
   void ScheduleNoLaunchLink(double seconds) override;
   void ShowMessage(const std::string& title, const std::string& text, DialogIcon icon) override;
-  // Makes the clipboard desktop and starts the host, builds the window with its web view, starts
-  // the worker and loads the viewer page for the token.
+  // Makes the clipboard desktop (served on the main thread) and starts the host, builds the window
+  // with its web view and gives the web view the focus, starts the worker and loads the viewer
+  // page for the token.
   Status OpenViewer(const std::string& token) override;
   // Every pasteboard call answers before it returns, so there is never an event to wait for.
   void RunEventsUntil(const std::function<bool()>& done) override {}
