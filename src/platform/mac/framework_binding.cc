@@ -8,13 +8,13 @@ namespace tv::platform::mac {
 
 namespace {
 
-// Binds one function of the exact type of the entry; a missing symbol is a failure.
+// Binds one function of the exact type of the entry; a missing symbol leaves the entry null.
 template <class Function>
-Status bindFunction(LibraryLoader& loader, void* library, const char* name, Function& entry) {
+bool bindFunction(LibraryLoader& loader, void* library, const char* name, Function& entry) {
   void* address = loader.Symbol(library, name);
-  if (address == nullptr) return Fail(std::string(name) + ": symbol not found");
+  if (address == nullptr) return false;
   entry = reinterpret_cast<Function>(address);
-  return Ok();
+  return true;
 }
 
 }  // namespace
@@ -47,10 +47,11 @@ Status FrameworkBinding::bind() {
   void* cf = *coreFoundation;
   void* as = *applicationServices;
   BoundFunctions& f = functions_;
-  // Each step runs only if every earlier one succeeded, so the first missing symbol ends the binding.
-  Status bound = Ok();
+  // A function the system no longer has (CGDisplayCreateImage is obsolete in newer SDKs) stays
+  // unbound and is noted: nothing this program does calls any of them, and the probes look at
+  // their own entries. Only a framework that does not load ends the binding.
   auto step = [&](void* library, const char* name, auto& entry) {
-    if (bound) bound = bindFunction(loader_, library, name, entry);
+    if (!bindFunction(loader_, library, name, entry)) missing_.emplace_back(name);
   };
   step(cg, "CGGetActiveDisplayList", f.CGGetActiveDisplayList);
   step(cg, "CGMainDisplayID", f.CGMainDisplayID);
@@ -73,19 +74,20 @@ Status FrameworkBinding::bind() {
   step(cf, "CFRelease", f.CFRelease);
   step(as, "AXIsProcessTrusted", f.AXIsProcessTrusted);
   step(as, "AXIsProcessTrustedWithOptions", f.AXIsProcessTrustedWithOptions);
-  if (!bound) return bound;
 
-  // Older systems lack the screen-capture check; that is no failure.
+  // Older systems lack the screen-capture check; that is no failure and is not noted.
   if (loader_.Symbol(cg, "CGPreflightScreenCaptureAccess") != nullptr) {
-    step(cg, "CGPreflightScreenCaptureAccess", f.CGPreflightScreenCaptureAccess);
-    step(cg, "CGRequestScreenCaptureAccess", f.CGRequestScreenCaptureAccess);
+    bindFunction(loader_, cg, "CGPreflightScreenCaptureAccess", f.CGPreflightScreenCaptureAccess);
+    bindFunction(loader_, cg, "CGRequestScreenCaptureAccess", f.CGRequestScreenCaptureAccess);
   }
-  return bound;
+  return Ok();
 }
 
 bool FrameworkBinding::accessibilityTrusted(bool prompt) {
   if (!loadFrameworks()) return false;
-  if (!prompt) return functions_.AXIsProcessTrusted() != 0;
+  // A system without the function cannot say that the process is trusted.
+  if (!prompt) return functions_.AXIsProcessTrusted != nullptr && functions_.AXIsProcessTrusted() != 0;
+  if (functions_.AXIsProcessTrustedWithOptions == nullptr) return false;
   return withAutoreleasePool([this] {
     id yes = send<id>(classNamed("NSNumber"), sel("numberWithBool:"), YES);
     id options = send<id>(classNamed("NSDictionary"), sel("dictionaryWithObject:forKey:"), yes,
@@ -98,7 +100,7 @@ bool FrameworkBinding::screenRecordingAllowed(bool request) {
   if (!loadFrameworks()) return false;
   if (functions_.CGPreflightScreenCaptureAccess == nullptr) return true;
   if (functions_.CGPreflightScreenCaptureAccess()) return true;
-  if (request) functions_.CGRequestScreenCaptureAccess();
+  if (request && functions_.CGRequestScreenCaptureAccess != nullptr) functions_.CGRequestScreenCaptureAccess();
   return false;
 }
 

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <mutex>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "base/error.h"
 #include "platform/mac/library_loader.h"
@@ -29,7 +31,8 @@ struct cgRect {
 // The C type of the accessibility functions' answers.
 using Boolean = unsigned char;
 
-// One entry per bound function, with its exact C signature. Unbound entries are null.
+// One entry per bound function, with its exact C signature. Unbound entries are null: the two
+// screen-capture functions on systems that lack them, and any other that the system no longer has.
 struct BoundFunctions {
   int32_t (*CGGetActiveDisplayList)(uint32_t, uint32_t*, uint32_t*) = nullptr;
   uint32_t (*CGMainDisplayID)() = nullptr;
@@ -71,7 +74,9 @@ class FrameworkBinding {
   FrameworkBinding& operator=(const FrameworkBinding&) = delete;
 
   // Binds everything on the first call; every call gives the outcome of that first attempt. Safe
-  // from any thread: callers that arrive during the binding wait for it.
+  // from any thread: callers that arrive during the binding wait for it. Only a framework that
+  // cannot be loaded fails it; a function the system lacks is left unbound and listed in
+  // missingFunctions().
   Status loadFrameworks();
 
   // False when the binding failed. With prompt set the system asks the user to grant access.
@@ -82,6 +87,9 @@ class FrameworkBinding {
 
   // Written only during the binding; read only after a successful loadFrameworks().
   const BoundFunctions& functions() const { return functions_; }
+  // The functions of the fixed list that the system did not have, in list order (the optional
+  // screen-capture pair is not counted). Read only after loadFrameworks().
+  const std::vector<std::string>& missingFunctions() const { return missing_; }
 
  private:
   Status bind();
@@ -90,6 +98,7 @@ class FrameworkBinding {
   std::once_flag once_;
   std::optional<Error> failure_;
   BoundFunctions functions_;
+  std::vector<std::string> missing_;
 };
 
 // The binding of this process, made with the loader of the first call (later calls get the same

@@ -42,8 +42,10 @@ void userContentControllerDidReceiveScriptMessage(id, SEL, id, id message) {
 }
 
 void webViewDecidePolicyForNavigationAction(id, SEL, id, id action, id decisionHandler) {
-  callPolicyHandler(decisionHandler, navigationPolicy(action));
+  callPolicyHandler(decisionHandler, record->AdmitsLoadFailurePage(action) ? kPolicyAllow : navigationPolicy(action));
 }
+
+void webViewDidFailProvisionalNavigation(id, SEL, id, id, id error) { record->ShowLoadFailure(error); }
 
 id webViewCreateWebView(id, SEL, id, id, id action, id) {
   openExternal(urlOf(action));
@@ -80,6 +82,7 @@ const std::vector<MethodEntry>& controllerMethods() {
        "@@:@@@@"},
       {"drainQueue:", entryOf(drainQueue), "v@:@"},
       {"noLaunchLink:", entryOf(noLaunchLink), "v@:@"},
+      {"webView:didFailProvisionalNavigation:withError:", entryOf(webViewDidFailProvisionalNavigation), "v@:@@@"},
   };
   return methods;
 }

@@ -1,11 +1,13 @@
 #include "viewer/mac/mac_shell.h"
 
+#include <memory>
 #include <utility>
 
 #include "platform/dialogs.h"
 #include "platform/mac/desktop.h"
 #include "platform/mac/objc.h"
 #include "viewer/bridge_script.h"
+#include "viewer/main_thread_clipboard.h"
 #include "viewer/mac/ns_string.h"
 #include "viewer/mac/user_folders.h"
 
@@ -37,6 +39,9 @@ MacShell::MacShell(FrameworkBinding& frameworks, std::string token)
     : app(*this, std::move(token)), frameworks_(frameworks) {}
 
 void MacShell::PostDrain() {
+  // The worker has no run loop and so no pool of its own; what the perform autoreleases (and the
+  // clipboard hand-off posts through here too) is freed when this returns.
+  AutoreleasePool pool;
   static const SEL perform = sel("performSelectorOnMainThread:withObject:waitUntilDone:");
   static const SEL drainQueue = sel("drainQueue:");
   send<void>(controller, perform, drainQueue, nil, NO);
@@ -44,7 +49,10 @@ void MacShell::PostDrain() {
 
 void MacShell::EvaluateScript(const std::string& script) {
   static const SEL evaluate = sel("evaluateJavaScript:completionHandler:");
-  send<void>(web, evaluate, nsString(script), nil);
+  // Text that is not UTF-8 makes no string, and WebKit raises for a nil script.
+  id source = nsString(script);
+  if (source == nil) return;
+  send<void>(web, evaluate, source, nil);
 }
 
 void MacShell::CloseWindow() { send<void>(window, sel("performClose:"), nil); }
@@ -69,7 +77,9 @@ Status MacShell::OpenViewer(const std::string& token) {
   if (!cacheFolder) return std::unexpected(cacheFolder.error());
   auto desktop = NewDesktop(Options{.HostMode = false, .SAS = {}, .ClipboardOnly = true}, frameworks_);
   if (!desktop) return std::unexpected(desktop.error());
-  if (auto started = app.createHost(*desktop, *cacheFolder); !started) return started;
+  // The connector calls its clipboard from the worker; the pasteboard is served on the main thread.
+  auto clipboard = std::make_shared<MainThreadClipboard>(AnsweringAtOnce(*desktop), app.mainThread());
+  if (auto started = app.createHost(std::move(clipboard), *cacheFolder); !started) return started;
 
   // Nothing made here is ever released: window and web view live until the process ends.
   id configuration = make("WKWebViewConfiguration");
@@ -97,11 +107,14 @@ Status MacShell::OpenViewer(const std::string& token) {
   send<void>(window, sel("center"));
   send<void>(window, sel("makeKeyAndOrderFront:"), nil);
   send<void>(window, sel("zoom:"), nil);
+  // Typing and the edit menu's commands go to the first responder, which would be the window itself.
+  send<BOOL>(window, sel("makeFirstResponder:"), web);
   send<void>(sharedApplication(), sel("activateIgnoringOtherApps:"), YES);
 
   app.startWorker();
 
-  id url = send<id>(classNamed("NSURL"), sel("URLWithString:"), nsString(viewerPageAddress(token)));
+  pageAddress_ = viewerPageAddress(token);
+  id url = send<id>(classNamed("NSURL"), sel("URLWithString:"), nsString(pageAddress_));
   id request = send<id>(classNamed("NSURLRequest"), sel("requestWithURL:"), url);
   send<void>(web, sel("loadRequest:"), request);
   return Ok();

@@ -21,13 +21,22 @@ class MacShell final : public Shell {
   void Terminate() override;
   void ScheduleNoLaunchLink(double seconds) override;
   void ShowMessage(const std::string& title, const std::string& text, DialogIcon icon) override;
-  // Makes the clipboard desktop and starts the host, builds the window with its web view, starts
-  // the worker and loads the viewer page for the token.
+  // Makes the clipboard desktop (served on the main thread) and starts the host, builds the window
+  // with its web view and gives the web view the focus, starts the worker and loads the viewer
+  // page for the token.
   Status OpenViewer(const std::string& token) override;
   // Every pasteboard call answers before it returns, so there is never an event to wait for.
   void RunEventsUntil(const std::function<bool()>& done) override {}
   Result<std::string> UserRecordingsFolder() override;
   std::string DragRefusedText() const override;
+
+  // The viewer page failed to load (WebKit's provisional-navigation error): writes one line to
+  // standard error and shows the reason in the window with a link that loads the page again.
+  // Loads that were only cancelled or replaced are no failure (main thread).
+  void ShowLoadFailure(platform::mac::id error);
+  // True once for the navigation that loads the page ShowLoadFailure put in the window, which the
+  // navigation policy would otherwise cancel as not the viewer page (main thread).
+  bool AdmitsLoadFailurePage(platform::mac::id action);
 
   // Set by start-up before the run loop, read by every method afterwards (the worker too).
   platform::mac::id controller = platform::mac::nil;
@@ -38,6 +47,9 @@ class MacShell final : public Shell {
 
  private:
   platform::mac::FrameworkBinding& frameworks_;
+  // The viewer page's address, set by OpenViewer; the failure page's link loads it again.
+  std::string pageAddress_;
+  bool failurePagePending_ = false;
 };
 
 // The viewer page's address for a token: the token is appended as it is, because a launch token

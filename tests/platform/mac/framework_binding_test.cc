@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -87,14 +89,50 @@ TEST(FrameworkBinding, LoadsTheFourFrameworksAndBindsEachFunctionFromItsOwn) {
   EXPECT_EQ(loader.lookups.size(), lookups);
 }
 
-TEST(FrameworkBinding, AMissingRequiredFunctionEndsTheBinding) {
+TEST(FrameworkBinding, AMissingFunctionIsNotedAndStopsNothing) {
+  // CGDisplayCreateImage is obsolete in newer SDKs; a system may drop any of them.
+  struct Case {
+    std::set<std::string> missing;
+    std::vector<std::string> noted;
+  };
+  const std::vector<Case> cases{
+      {{"CGDisplayCreateImage"}, {"CGDisplayCreateImage"}},
+      {{"CFRelease", "CGEventPost", "AXIsProcessTrusted"}, {"CGEventPost", "CFRelease", "AXIsProcessTrusted"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.noted.front());
+    FakeFrameworks loader;
+    loader.missingSymbols = c.missing;
+    FrameworkBinding binding(loader);
+    ASSERT_TRUE(binding.loadFrameworks());
+    EXPECT_EQ(binding.missingFunctions(), c.noted);
+    // Every function after a missing one is still looked up and bound.
+    EXPECT_EQ(loader.lookups.back(), std::string(kCoreGraphicsPath) + " CGRequestScreenCaptureAccess");
+    EXPECT_NE(binding.functions().AXIsProcessTrustedWithOptions, nullptr);
+    EXPECT_NE(binding.functions().CGPreflightScreenCaptureAccess, nullptr);
+    EXPECT_TRUE(NewDesktop(Options{.HostMode = false, .SAS = {}, .ClipboardOnly = true}, binding));
+    EXPECT_TRUE(FakeFrameworks::calls().empty());
+  }
+}
+
+TEST(FrameworkBinding, WithoutTheAccessibilityFunctionsTheProcessCountsAsNotTrusted) {
+  for (const char* missing : {"AXIsProcessTrusted", "AXIsProcessTrustedWithOptions"}) {
+    SCOPED_TRACE(missing);
+    FakeFrameworks loader;
+    loader.trustedAnswer = true;
+    loader.missingSymbols = {missing};
+    FrameworkBinding binding(loader);
+    const bool prompt = std::string(missing) == "AXIsProcessTrustedWithOptions";
+    EXPECT_FALSE(binding.accessibilityTrusted(prompt));
+    EXPECT_TRUE(FakeFrameworks::calls().empty());
+  }
+}
+
+TEST(FrameworkBinding, NothingIsNotedWhenEveryFunctionIsThere) {
   FakeFrameworks loader;
-  loader.missingSymbols = {"CGEventPost"};
   FrameworkBinding binding(loader);
-  auto loaded = binding.loadFrameworks();
-  ASSERT_FALSE(loaded);
-  EXPECT_EQ(loaded.error().text(), std::string(kFailurePrefix) + "CGEventPost: symbol not found");
-  EXPECT_EQ(loader.lookups.back(), std::string(kCoreGraphicsPath) + " CGEventPost");
+  ASSERT_TRUE(binding.loadFrameworks());
+  EXPECT_TRUE(binding.missingFunctions().empty());
 }
 
 TEST(FrameworkBinding, WithoutTheCaptureCheckScreenRecordingCountsAsAllowed) {

@@ -38,6 +38,9 @@ struct WindowPayload : Payload {
   bool visible = false;
   bool zoomed = false;
   NSRect unzoomedFrame;
+  // A view of this window that took first-responder status; nil while the window itself has it,
+  // as a new window does. Not retained.
+  id firstResponder = nullptr;
 };
 
 struct MenuPayload : Payload {
@@ -65,8 +68,10 @@ void WindowCreated(id window);
 void WindowOrderedFront(id window);
 void WindowClosed(id window);
 
-// Sends an action along the responder chain (first responder of the key window, the window, the
-// application, its delegate); gives the object that handled it, or nil after a beep.
+// The key window's first responder: one of its views, or the window itself.
+id FirstResponder(id window);
+// Sends an action along the responder chain (the key window's first responder, the view's window,
+// the application, its delegate); gives the object that handled it, or nil after a beep.
 id SendAction(SEL action, id sender);
 
 std::string MenuJson(id menu);

@@ -146,6 +146,7 @@ void viewSetAutoresizingMask(id self, SEL, NSUInteger mask) {
 }
 NSUInteger viewAutoresizingMask(id self, SEL) { return As<ViewPayload>(self)->autoresizingMask; }
 id viewWindow(id self, SEL) { return As<ViewPayload>(self)->window; }
+BOOL refusesFirstResponder(id, SEL) { return NO; }
 
 // Scenario events that come from the user or from macOS.
 void openURLsEvent(std::string_view arguments) {
@@ -243,7 +244,8 @@ void WindowClosed(id window) {
 id SendAction(SEL action, id sender) {
   std::vector<id> chain;
   if (id window = KeyWindow()) {
-    if (id view = As<WindowPayload>(window)->contentView.get()) chain.push_back(view);
+    // The chain starts at the first responder; a window that never gave it to a view starts there.
+    if (id responder = FirstResponder(window); responder != window) chain.push_back(responder);
     chain.push_back(window);
   }
   if (sharedApp != nullptr) {
@@ -263,6 +265,7 @@ id SendAction(SEL action, id sender) {
 
 void DefineApplication() {
   Class responder = DefineClass("NSResponder", "NSObject");
+  InstanceMethod(responder, "acceptsFirstResponder", refusesFirstResponder, "B@:");
   Class view = DefineClass("NSView", "NSResponder", MakePayload<ViewPayload>);
   InstanceMethod(view, "initWithFrame:", viewInitWithFrame, "@@:{CGRect={CGPoint=dd}{CGSize=dd}}");
   InstanceMethod(view, "setAutoresizingMask:", viewSetAutoresizingMask, "v@:Q");
@@ -279,7 +282,6 @@ void DefineApplication() {
   InstanceMethod(application, "activateIgnoringOtherApps:", activateIgnoringOtherApps, "v@:B");
   InstanceMethod(application, "terminate:", terminate, "v@:@");
   InstanceMethod(application, "run", run, "v@:");
-  (void)responder;
 
   DefineFrameworkProtocol("NSApplicationDelegate");
 

@@ -1,7 +1,6 @@
-// NSPasteboard: the general pasteboard with text and URL items, the file-URLs-only reading option,
-// and the scenario's hold that blocks readers until released.
+// NSPasteboard: the general pasteboard with text and URL items and the file-URLs-only reading option.
+// Like the rest of AppKit it is for the main thread only; a call from another thread aborts.
 
-#include <condition_variable>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -25,8 +24,6 @@ struct Item {
 
 struct Board {
   std::mutex mu;
-  std::condition_variable released;
-  bool held = false;
   bool refuseWrites = false;
   NSInteger changeCount = 0;
   std::vector<Item> items;
@@ -47,30 +44,21 @@ std::string itemsJsonLocked(const Board& b) {
   return items.str();
 }
 
-// Readers wait while the scenario holds the pasteboard.
-std::unique_lock<std::mutex> lockForReading(const char* selector) {
-  Board& b = board();
-  std::unique_lock lock(b.mu);
-  if (b.held) {
-    lock.unlock();
-    Trace("pasteboard.blockedReader", JsonObject().String("selector", selector).Bool("mainThread", IsMainThread()).str());
-    lock.lock();
-    b.released.wait(lock, [&] { return !b.held; });
-  }
-  return lock;
-}
+std::unique_lock<std::mutex> lockForReading() { return std::unique_lock(board().mu); }
 
 id generalPasteboard(id self, SEL) {
+  RequireMainThread("+[NSPasteboard generalPasteboard]");
   std::call_once(generalOnce, [self] { general = Alloc(reinterpret_cast<Class>(self)); });
   return general;
 }
 
 id stringForType(id self, SEL, id type) {
+  RequireMainThread("-[NSPasteboard stringForType:]");
   std::string wanted = TextOf(type);
   std::string text;
   bool found = false;
   {
-    auto lock = lockForReading("stringForType:");
+    auto lock = lockForReading();
     if (wanted == kPlainTextType) {
       for (const Item& item : board().items) {
         if (!item.isURL) {
@@ -86,6 +74,7 @@ id stringForType(id self, SEL, id type) {
 }
 
 id readObjectsForClasses(id self, SEL, id classes, id options) {
+  RequireMainThread("-[NSPasteboard readObjectsForClasses:options:]");
   bool wantsURLs = false;
   JsonArray classNames;
   for (id cls : ArrayItems(classes)) {
@@ -95,7 +84,7 @@ id readObjectsForClasses(id self, SEL, id classes, id options) {
   const bool fileURLsOnly = BoolValue(DictionaryValue(options, kFileURLsOnlyKey));
   std::vector<std::string> urls;
   {
-    auto lock = lockForReading("readObjectsForClasses:options:");
+    auto lock = lockForReading();
     if (wantsURLs) {
       for (const Item& item : board().items) {
         if (item.isURL && (!fileURLsOnly || IsFileURL(item.value))) urls.push_back(item.value);
@@ -113,6 +102,7 @@ id readObjectsForClasses(id self, SEL, id classes, id options) {
 }
 
 NSInteger clearContents(id self, SEL) {
+  RequireMainThread("-[NSPasteboard clearContents]");
   Board& b = board();
   NSInteger count;
   {
@@ -125,6 +115,7 @@ NSInteger clearContents(id self, SEL) {
 }
 
 BOOL writeObjects(id self, SEL, id objects) {
+  RequireMainThread("-[NSPasteboard writeObjects:]");
   std::vector<Item> written;
   bool writable = objects != nullptr;
   for (id obj : ArrayItems(objects)) {
@@ -170,23 +161,6 @@ std::vector<std::string> words(std::string_view arguments) {
   return out;
 }
 
-void holdAction(std::string_view) {
-  {
-    std::lock_guard lock(board().mu);
-    board().held = true;
-  }
-  Trace("pasteboard.hold");
-}
-
-void releaseAction(std::string_view) {
-  {
-    std::lock_guard lock(board().mu);
-    board().held = false;
-  }
-  board().released.notify_all();
-  Trace("pasteboard.release");
-}
-
 void setFilesAction(std::string_view arguments) {
   std::vector<Item> items;
   for (const auto& path : words(arguments)) items.push_back(Item{true, URLText(NewFileURL(path))});
@@ -224,8 +198,6 @@ void DefinePasteboard() {
   InstanceMethod(pasteboard, "clearContents", clearContents, "q@:");
   InstanceMethod(pasteboard, "writeObjects:", writeObjects, "B@:@");
 
-  RegisterScenarioAction("pasteboard-hold", holdAction);
-  RegisterScenarioAction("pasteboard-release", releaseAction);
   RegisterScenarioAction("pasteboard-set-files", setFilesAction);
   RegisterScenarioAction("pasteboard-set-urls", setURLsAction);
   RegisterScenarioAction("pasteboard-set-text", setTextAction);

@@ -74,6 +74,8 @@ void setContentView(id self, SEL, id view) {
   RequireMainThread("-[NSWindow setContentView:]");
   WindowPayload& w = state(self);
   if (auto* old = As<ViewPayload>(w.contentView.get())) old->window = nullptr;
+  // A view that leaves the window gives its first-responder status back to the window.
+  if (w.firstResponder == w.contentView.get()) w.firstResponder = nullptr;
   w.contentView = Strong(view);
   if (auto* v = As<ViewPayload>(view)) v->window = self;
   layoutContent(self);
@@ -139,7 +141,31 @@ void performClose(id self, SEL, id sender) {
 
 BOOL isVisible(id self, SEL) { return state(self).visible ? YES : NO; }
 
+BOOL makeFirstResponder(id self, SEL, id responder) {
+  RequireMainThread("-[NSWindow makeFirstResponder:]");
+  WindowPayload& w = state(self);
+  bool made = false;
+  if (responder == nullptr || responder == self) {
+    w.firstResponder = nullptr;
+    made = true;
+  } else if (auto* view = As<ViewPayload>(responder); view != nullptr && view->window == self &&
+                                                       Send<BOOL>(responder, "acceptsFirstResponder") != 0) {
+    w.firstResponder = responder;
+    made = true;
+  }
+  Trace("window.makeFirstResponder", JsonObject().Raw("responder", ObjectJson(responder)).Bool("result", made).str());
+  return made ? YES : NO;
+}
+
+id getFirstResponder(id self, SEL) { return FirstResponder(self); }
+
 }  // namespace
+
+id FirstResponder(id window) {
+  auto* w = As<WindowPayload>(window);
+  if (w == nullptr) return nullptr;
+  return w->firstResponder != nullptr ? w->firstResponder : window;
+}
 
 void DefineWindow() {
   Class window = DefineClass("NSWindow", "NSResponder", MakePayload<WindowPayload>);
@@ -156,6 +182,8 @@ void DefineWindow() {
   InstanceMethod(window, "close", closeWindow, "v@:");
   InstanceMethod(window, "performClose:", performClose, "v@:@");
   InstanceMethod(window, "isVisible", isVisible, "B@:");
+  InstanceMethod(window, "makeFirstResponder:", makeFirstResponder, "B@:@");
+  InstanceMethod(window, "firstResponder", getFirstResponder, "@@:");
 }
 
 }  // namespace simmac

@@ -11,9 +11,12 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <mutex>
+#include <vector>
 
 #include "foundation/run_loop.h"
+#include "foundation/scenario.h"
 #include "runtime/trace.h"
 
 namespace simmac {
@@ -64,9 +67,49 @@ bool acceptableURLText(std::string_view text) {
   return ParseURL(text).valid;
 }
 
+// Shortest-form UTF-8 of scalar values only: no overlong forms, no surrogates, nothing above U+10FFFF.
+bool validUTF8(std::string_view text) {
+  size_t i = 0;
+  while (i < text.size()) {
+    const unsigned char lead = static_cast<unsigned char>(text[i]);
+    size_t length = 0;
+    unsigned long value = 0;
+    if (lead < 0x80) {
+      ++i;
+      continue;
+    } else if (lead >= 0xC2 && lead <= 0xDF) {
+      length = 2;
+      value = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+      length = 3;
+      value = lead & 0x0F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+      length = 4;
+      value = lead & 0x07;
+    } else {
+      return false;
+    }
+    if (i + length > text.size()) return false;
+    for (size_t k = 1; k < length; ++k) {
+      const unsigned char next = static_cast<unsigned char>(text[i + k]);
+      if ((next & 0xC0) != 0x80) return false;
+      value = (value << 6) | (next & 0x3F);
+    }
+    const unsigned long least = length == 2 ? 0x80 : length == 3 ? 0x800 : 0x10000;
+    if (value < least || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return false;
+    i += length;
+  }
+  return true;
+}
+
 // NSString
 id stringWithUTF8String(id, SEL, const char* text) {
   if (text == nullptr) Crash("*** +[NSString stringWithUTF8String:]: NULL cString");
+  // Bytes that are not UTF-8 make no string, as on macOS.
+  if (!validUTF8(text)) {
+    Trace("foundation.invalidUTF8", JsonObject().Int("length", static_cast<int64_t>(std::strlen(text))).str());
+    return nullptr;
+  }
   return NewString(text);
 }
 const char* stringUTF8String(id self, SEL) { return As<StringPayload>(self)->text.c_str(); }
@@ -156,8 +199,56 @@ NSInteger numberIntegerValue(id self, SEL) { return As<NumberPayload>(self)->val
 id notificationName(id self, SEL) { return NewString(As<NotificationPayload>(self)->name); }
 id notificationObject(id self, SEL) { return As<NotificationPayload>(self)->object.get(); }
 
+// NSError
+id errorDomain(id self, SEL) { return NewString(As<ErrorPayload>(self)->domain); }
+NSInteger errorCode(id self, SEL) { return As<ErrorPayload>(self)->code; }
+id errorLocalizedDescription(id self, SEL) { return NewString(As<ErrorPayload>(self)->description); }
+
 // NSObject (NSThreadPerformAdditions, NSDelayedPerforming)
 void sendWithObject(id target, SEL selector, id argument) { SendSel<void>(target, selector, argument); }
+
+// The scenario's perform hold: work performed on the main thread from other threads is kept back
+// until the release, as if the main thread were busy elsewhere.
+struct PerformHold {
+  std::mutex mu;
+  bool held = false;
+  std::vector<std::function<void()>> kept;
+};
+PerformHold& performHold() {
+  static auto* hold = new PerformHold;
+  return *hold;
+}
+
+void postToMainThread(std::function<void()> work, const char* selector) {
+  if (!IsMainThread()) {
+    PerformHold& hold = performHold();
+    std::unique_lock lock(hold.mu);
+    if (hold.held) {
+      hold.kept.push_back(std::move(work));
+      lock.unlock();
+      Trace("perform.held", JsonObject().String("selector", selector).str());
+      return;
+    }
+  }
+  RunLoop::Main().Post(std::move(work));
+}
+
+void performHoldAction(std::string_view) {
+  std::lock_guard lock(performHold().mu);
+  performHold().held = true;
+  Trace("perform.hold");
+}
+
+void performReleaseAction(std::string_view) {
+  std::vector<std::function<void()>> kept;
+  {
+    std::lock_guard lock(performHold().mu);
+    performHold().held = false;
+    kept.swap(performHold().kept);
+  }
+  Trace("perform.release", JsonObject().Int("kept", static_cast<int64_t>(kept.size())).str());
+  for (auto& work : kept) RunLoop::Main().Post(std::move(work));
+}
 
 void performOnMainThread(id self, SEL, SEL selector, id argument, BOOL wait) {
   Trace("perform.onMainThread", JsonObject()
@@ -166,13 +257,16 @@ void performOnMainThread(id self, SEL, SEL selector, id argument, BOOL wait) {
                                     .Bool("wait", wait != 0)
                                     .Bool("fromMainThread", IsMainThread())
                                     .str());
+  // Foundation hands the run loop modes on as an autoreleased array: a thread that performs
+  // without a pool of its own leaks it, as on macOS.
+  (void)NewArray({NewString("kCFRunLoopCommonModes")});
   if (wait && IsMainThread()) {
     sendWithObject(self, selector, argument);
     return;
   }
   Strong target(self), arg(argument);
   if (!wait) {
-    RunLoop::Main().Post([target, arg, selector] { sendWithObject(target.get(), selector, arg.get()); });
+    postToMainThread([target, arg, selector] { sendWithObject(target.get(), selector, arg.get()); }, sel_getName(selector));
     return;
   }
   struct Done {
@@ -181,12 +275,12 @@ void performOnMainThread(id self, SEL, SEL selector, id argument, BOOL wait) {
     bool done = false;
   };
   auto done = std::make_shared<Done>();
-  RunLoop::Main().Post([target, arg, selector, done] {
+  postToMainThread([target, arg, selector, done] {
     sendWithObject(target.get(), selector, arg.get());
     std::lock_guard lock(done->mu);
     done->done = true;
     done->cv.notify_all();
-  });
+  }, sel_getName(selector));
   std::unique_lock lock(done->mu);
   done->cv.wait(lock, [&] { return done->done; });
 }
@@ -217,6 +311,8 @@ __attribute__((constructor)) void defineFoundation() {
   InstanceMethod(object, "performSelectorOnMainThread:withObject:waitUntilDone:", performOnMainThread, "v@::@B");
   InstanceMethod(object, "performSelector:withObject:afterDelay:", performAfterDelay, "v@::@d");
   InstanceMethod(object, "performSelector:withObject:", performWithObject, "@@::@");
+  RegisterScenarioAction("perform-hold", performHoldAction);
+  RegisterScenarioAction("perform-release", performReleaseAction);
 
   Class string = DefineClass("NSString", "NSObject", MakePayload<StringPayload>);
   ClassMethod(string, "stringWithUTF8String:", stringWithUTF8String, "@#:r*");
@@ -254,6 +350,11 @@ __attribute__((constructor)) void defineFoundation() {
   ClassMethod(number, "numberWithInteger:", numberWithInteger, "@#:q");
   InstanceMethod(number, "boolValue", numberBoolValue, "B@:");
   InstanceMethod(number, "integerValue", numberIntegerValue, "q@:");
+
+  Class error = DefineClass("NSError", "NSObject", MakePayload<ErrorPayload>);
+  InstanceMethod(error, "domain", errorDomain, "@@:");
+  InstanceMethod(error, "code", errorCode, "q@:");
+  InstanceMethod(error, "localizedDescription", errorLocalizedDescription, "@@:");
 
   Class notification = DefineClass("NSNotification", "NSObject", MakePayload<NotificationPayload>);
   InstanceMethod(notification, "name", notificationName, "@@:");
@@ -310,6 +411,15 @@ id NewNotification(std::string_view name, id object) {
   As<NotificationPayload>(n)->name = std::string(name);
   As<NotificationPayload>(n)->object = Strong(object);
   return Autorelease(n);
+}
+
+id NewError(std::string_view domain, NSInteger code, std::string_view localizedDescription) {
+  id error = newInstance("NSError");
+  auto* e = As<ErrorPayload>(error);
+  e->domain = std::string(domain);
+  e->code = code;
+  e->description = std::string(localizedDescription);
+  return Autorelease(error);
 }
 
 std::string TextOf(id string) {
@@ -403,7 +513,13 @@ namespace simmac {
 void DefineFrameworkProtocol(const char* name) {
   const char* omitted = std::getenv("SIMMAC_OMIT_PROTOCOLS");
   std::string list = omitted != nullptr ? std::string(",") + omitted + "," : std::string();
-  if (list.find(std::string(",") + name + ",") != std::string::npos) {
+  const char* added = std::getenv("SIMMAC_WITH_PROTOCOLS");
+  std::string extra = added != nullptr ? std::string(",") + added + "," : std::string();
+  // The runtime only knows a protocol that some loaded binary references; nothing on macOS
+  // references NSApplicationDelegate, so it is missing unless asked for.
+  const bool unreferenced = std::string_view(name) == "NSApplicationDelegate" &&
+                            extra.find(std::string(",") + name + ",") == std::string::npos;
+  if (unreferenced || list.find(std::string(",") + name + ",") != std::string::npos) {
     Trace("runtime.protocolOmitted", JsonObject().String("name", name).str());
     return;
   }

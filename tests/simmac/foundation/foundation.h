@@ -33,6 +33,11 @@ struct NotificationPayload : Payload {
   std::string name;
   Strong object;
 };
+struct ErrorPayload : Payload {
+  std::string domain;
+  NSInteger code = 0;
+  std::string description;
+};
 
 // New autoreleased objects, as the convenience constructors make them.
 id NewString(std::string_view text);
@@ -41,6 +46,7 @@ id NewFileURL(std::string_view path);
 id NewRequest(id url);
 id NewArray(const std::vector<id>& items);
 id NewNotification(std::string_view name, id object);
+id NewError(std::string_view domain, NSInteger code, std::string_view localizedDescription);
 
 // "" for nil or an object of another class.
 std::string TextOf(id string);

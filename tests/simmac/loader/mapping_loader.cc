@@ -25,14 +25,15 @@ std::string frameworkName(const std::string& path) {
   return std::string(name);
 }
 
-bool failureRequested(const std::string& path, const std::string& name) {
-  const char* list = std::getenv("SIMMAC_FAIL_LOAD");
+// Whether the comma-separated list in the environment variable names one of the two texts.
+bool listed(const char* variable, const std::string& first, const std::string& second) {
+  const char* list = std::getenv(variable);
   if (list == nullptr) return false;
   std::string_view rest = list;
   while (!rest.empty()) {
     size_t comma = rest.find(',');
     std::string_view entry = rest.substr(0, comma);
-    if (!entry.empty() && (entry == path || entry == name)) return true;
+    if (!entry.empty() && (entry == first || entry == second)) return true;
     rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
   }
   return false;
@@ -76,7 +77,7 @@ tv::Result<void*> MappingLoader::Load(const std::string& path, int mode) {
     if (!ok) json.String("error", error);
     Trace("loader.load", json.str());
   };
-  if (library.empty() || failureRequested(path, name)) {
+  if (library.empty() || listed("SIMMAC_FAIL_LOAD", path, name)) {
     std::string error = dlopenFailure(path, mode, "tried: '" + path + "' (no such file)");
     traced(false, error);
     return tv::Fail(error);
@@ -93,7 +94,9 @@ tv::Result<void*> MappingLoader::Load(const std::string& path, int mode) {
 }
 
 void* MappingLoader::Symbol(void* handle, const std::string& name) {
-  void* address = handle != nullptr ? ::dlsym(handle, name.c_str()) : nullptr;
+  // A function that a later system dropped.
+  const bool omitted = listed("SIMMAC_OMIT_SYMBOLS", name, name);
+  void* address = handle != nullptr && !omitted ? ::dlsym(handle, name.c_str()) : nullptr;
   Trace("loader.symbol", JsonObject().String("name", name).Bool("found", address != nullptr).str());
   return address;
 }

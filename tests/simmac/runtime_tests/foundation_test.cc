@@ -33,6 +33,26 @@ TEST_F(Foundation, StringsKeepTheirUTF8) {
   EXPECT_EQ(text(string("")), "");
 }
 
+TEST_F(Foundation, TextThatIsNotUTF8MakesNoString) {
+  const char* invalid[] = {
+      "\xFF",                 // never a byte of UTF-8
+      "abc\x80",              // a continuation byte alone
+      "\xC3",                 // a sequence cut short
+      "\xC0\xAF",            // overlong "/"
+      "\xE0\x80\xAF",        // overlong "/" in three bytes
+      "\xED\xA0\x80",        // a surrogate
+      "\xF4\x90\x80\x80",    // above U+10FFFF
+      ("Gr\xFC\xDF" "e"),        // Latin-1, not UTF-8
+  };
+  for (const char* bytes : invalid) {
+    SCOPED_TRACE(::testing::PrintToString(std::string(bytes)));
+    EXPECT_EQ(string(bytes), nullptr);
+  }
+  for (const char* valid : {"\xF0\x9F\x98\x80", "\xEF\xBF\xBD", "\xF4\x8F\xBF\xBF", "\xC2\x80"}) {
+    EXPECT_EQ(text(string(valid)), valid);
+  }
+}
+
 TEST_F(Foundation, URLsFromStringsAndFilePaths) {
   Class url = objc_getClass("NSURL");
   id web = Send<id>(url, "URLWithString:", string("https://portal.example.com/viewer/local?t=abc"));

@@ -34,9 +34,12 @@ TEST(MappingLoader, FrameworksRegisterTheirClassesAndProtocols) {
                            "WKWebView", "WKWebViewConfiguration", "WKUserScript", "WKUserContentController"}) {
     EXPECT_NE(objc_getClass(name), nullptr) << name;
   }
-  for (const char* name : {"NSApplicationDelegate", "WKScriptMessageHandler", "WKNavigationDelegate", "WKUIDelegate"}) {
+  for (const char* name : {"WKScriptMessageHandler", "WKNavigationDelegate", "WKUIDelegate"}) {
     EXPECT_NE(objc_getProtocol(name), nullptr) << name;
   }
+  // No binary on macOS references it, so the runtime does not know it (unless SIMMAC_WITH_PROTOCOLS
+  // names it).
+  EXPECT_EQ(objc_getProtocol("NSApplicationDelegate"), nullptr);
 }
 
 TEST(MappingLoader, ResolvesEveryBoundFunction) {

@@ -1,7 +1,8 @@
-// The stand-in general pasteboard: text and URL items, the file-URLs-only reading option, and a
-// hold that blocks readers on any thread until it is released.
+// The stand-in general pasteboard: text and URL items, the file-URLs-only reading option, and the
+// main-thread rule of AppKit.
 
-#include <atomic>
+#include <functional>
+#include <string>
 #include <thread>
 
 #include "foundation/foundation.h"
@@ -73,26 +74,38 @@ TEST_F(Pasteboard, ObjectsThatCannotBeWrittenMakeTheWriteFail) {
   EXPECT_FALSE(Send<BOOL>(board_, "writeObjects:", array));
 }
 
-TEST_F(Pasteboard, HoldBlocksReadersUntilReleased) {
-  simmac::testing::LoadFrameworks();
-  write({str("held text")});
-  // The scenario's hold and release, as a script gives them.
-  simmac::RunScenarioAction("pasteboard-hold", "");
-  const uint64_t blockedBefore = simmac::TraceCount("pasteboard.blockedReader");
-  std::atomic<bool> read{false};
-  std::string text;
-  std::thread reader([&] {
-    void* pool = objc_autoreleasePoolPush();
-    text = simmac::TextOf(Send<id>(board_, "stringForType:", simmac::NewString("public.utf8-plain-text")));
-    read = true;
-    objc_autoreleasePoolPop(pool);
-  });
-  while (simmac::TraceCount("pasteboard.blockedReader") == blockedBefore) std::this_thread::yield();
-  EXPECT_FALSE(read.load());
-  simmac::RunScenarioAction("pasteboard-release", "");
-  reader.join();
-  EXPECT_TRUE(read.load());
-  EXPECT_EQ(text, "held text");
+using PasteboardDeathTest = Pasteboard;
+
+TEST_F(PasteboardDeathTest, EveryCallOffTheMainThreadAborts) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  struct Case {
+    const char* method;
+    std::function<void(id)> call;
+  };
+  const Case cases[] = {
+      {"\\+\\[NSPasteboard generalPasteboard\\]",
+       [](id) { Send<id>(objc_getClass("NSPasteboard"), "generalPasteboard"); }},
+      {"-\\[NSPasteboard stringForType:\\]",
+       [](id board) { Send<id>(board, "stringForType:", simmac::NewString("public.utf8-plain-text")); }},
+      {"-\\[NSPasteboard readObjectsForClasses:options:\\]",
+       [](id board) { Send<id>(board, "readObjectsForClasses:options:", static_cast<id>(nullptr), static_cast<id>(nullptr)); }},
+      {"-\\[NSPasteboard clearContents\\]", [](id board) { Send<NSInteger>(board, "clearContents"); }},
+      {"-\\[NSPasteboard writeObjects:\\]", [](id board) { Send<BOOL>(board, "writeObjects:", static_cast<id>(nullptr)); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.method);
+    id board = board_;
+    EXPECT_DEATH(
+        {
+          std::thread other([&] {
+            void* pool = objc_autoreleasePoolPush();
+            c.call(board);
+            objc_autoreleasePoolPop(pool);
+          });
+          other.join();
+        },
+        std::string(c.method) + " must be used from the main thread only");
+  }
 }
 
 }  // namespace

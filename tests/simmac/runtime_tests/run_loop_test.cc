@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "foundation/run_loop.h"
+#include "foundation/scenario.h"
 #include "runtime/simmac.h"
 #include "runtime/trace.h"
 #include "runtime_tests/frameworks.h"
@@ -89,6 +90,55 @@ TEST(RunLoop, DelayedPerformFiresNoEarlierThanTheDelay) {
   simmac::Release(receiver);  // the timer keeps its target
   ASSERT_TRUE(simmac::RunLoop::Main().RunUntil([] { return firedAt != 0; }, 30));
   EXPECT_GE(firedAt - start, 0.2);
+}
+
+TEST(RunLoop, HeldPerformsWaitForTheReleaseAndThenRunInOrder) {
+  simmac::testing::LoadFrameworks();
+  performed.clear();
+  id receiver = simmac::Send<id>(receiverClass(), "new");
+  simmac::RunScenarioAction("perform-hold", "");
+  const uint64_t heldBefore = simmac::TraceCount("perform.held");
+  std::thread worker([receiver] {
+    void* pool = objc_autoreleasePoolPush();
+    for (long i = 0; i < 3; ++i) {
+      id number = simmac::Send<id>(objc_getClass("NSNumber"), "numberWithInteger:", i);
+      simmac::Send<void>(receiver, "performSelectorOnMainThread:withObject:waitUntilDone:", sel_registerName("record:"),
+                         number, BOOL{0});
+    }
+    objc_autoreleasePoolPop(pool);
+  });
+  worker.join();
+  EXPECT_EQ(simmac::TraceCount("perform.held"), heldBefore + 3);
+  // The main thread serves its loop meanwhile, but the held work does not come.
+  EXPECT_FALSE(simmac::RunLoop::Main().RunUntil([] { return !performed.empty(); }, 0.2));
+  simmac::RunScenarioAction("perform-release", "");
+  ASSERT_TRUE(simmac::RunLoop::Main().RunUntil([] { return performed.size() == 3; }, 30));
+  EXPECT_EQ(performed, (std::vector<long>{0, 1, 2}));
+  simmac::Release(receiver);
+}
+
+TEST(RunLoop, PerformingFromAThreadWithoutAPoolLeaksWhatFoundationAutoreleases) {
+  simmac::testing::LoadFrameworks();
+  performed.clear();
+  id receiver = simmac::Send<id>(receiverClass(), "new");
+  const uint64_t before = simmac::Stats().autoreleasedWithoutPool;
+  std::thread bare([receiver] {
+    simmac::Send<void>(receiver, "performSelectorOnMainThread:withObject:waitUntilDone:", sel_registerName("record:"),
+                       static_cast<id>(nullptr), BOOL{0});
+  });
+  bare.join();
+  EXPECT_GT(simmac::Stats().autoreleasedWithoutPool, before);
+  const uint64_t withPool = simmac::Stats().autoreleasedWithoutPool;
+  std::thread pooled([receiver] {
+    void* pool = objc_autoreleasePoolPush();
+    simmac::Send<void>(receiver, "performSelectorOnMainThread:withObject:waitUntilDone:", sel_registerName("record:"),
+                       static_cast<id>(nullptr), BOOL{0});
+    objc_autoreleasePoolPop(pool);
+  });
+  pooled.join();
+  EXPECT_EQ(simmac::Stats().autoreleasedWithoutPool, withPool);
+  ASSERT_TRUE(simmac::RunLoop::Main().RunUntil([] { return performed.size() == 2; }, 30));
+  simmac::Release(receiver);
 }
 
 }  // namespace

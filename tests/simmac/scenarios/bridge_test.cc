@@ -70,15 +70,16 @@ TEST(Bridge, CloseMessageClosesTheWindowAndTerminationRemovesTheSessionFolder) {
 }
 
 TEST(Bridge, FullQueueAnswersBusyAtOnceAndEveryQueuedRequestLater) {
-  // The worker takes request 1 and blocks on the pasteboard; 2..257 fill the queue; 258..300 are
-  // answered busy at once. After the release all 257 are answered in queue order.
+  // The worker takes request 1 and waits for the main thread to read the pasteboard, which is kept
+  // from serving performs; 2..257 fill the queue; 258..300 are answered busy at once. After the
+  // release all 257 are answered in queue order.
   const std::string script =
-      "at 0.3 pasteboard-hold\n"
+      "at 0.3 perform-hold\n"
       "at 0.3 " + MainMessage(R"({"request":{"rid":1,"cmd":"clipboard-read"}})") + "\n"
-      "wait pasteboard.blockedReader 1\n"
+      "wait perform.held 1\n"
       "at 0.3 repeat 299 2 " + MainMessage(R"({"request":{"rid":$n,"cmd":"hello"}})") + "\n"
       "wait webview.evaluate 43\n"
-      "at 0.3 pasteboard-release\n"
+      "at 0.3 perform-release\n"
       "wait webview.evaluate 300\n"
       "at 0.3 close-window\n";
   Sandbox sandbox;
@@ -90,16 +91,19 @@ TEST(Bridge, FullQueueAnswersBusyAtOnceAndEveryQueuedRequestLater) {
     EXPECT_EQ(replies[static_cast<size_t>(rid - 258)],
               "{\"rid\":" + std::to_string(rid) + ",\"error\":\"Lokaler Viewer ist ausgelastet\"}");
   }
-  // The blocked clipboard read of an empty pasteboard, then the queue in order.
+  // The waiting clipboard read of an empty pasteboard, then the queue in order.
   EXPECT_EQ(replies[43], R"({"rid":1})");
   for (int rid = 2; rid <= 257; ++rid) {
     EXPECT_EQ(replies[static_cast<size_t>(42 + rid)], "{\"rid\":" + std::to_string(rid) + "}") << rid;
   }
-  // The blocked read happened on the worker, not on the main thread.
-  EXPECT_FALSE(run.trace.First("pasteboard.blockedReader")->data["mainThread"].boolean());
-  // Each handled request's reply was posted to the main thread on its own, without waiting.
+  // The read that request 1 waited for ran after the release (the stand-in pasteboard aborts off
+  // the main thread).
+  EXPECT_LT(IndexOf(run.trace, "perform.release"),
+            IndexOf(run.trace, "pasteboard.readObjects", IndexOf(run.trace, "perform.hold")));
+  // The two clipboard hand-offs (an empty pasteboard is asked for files, then for text) and each
+  // handled request's reply were posted to the main thread on their own, without waiting.
   auto posts = run.trace.All("perform.onMainThread");
-  EXPECT_EQ(posts.size(), 257u);
+  EXPECT_EQ(posts.size(), 2u + 257u);
   for (const Event* post : posts) {
     EXPECT_EQ(post->data["selector"].string(), "drainQueue:");
     EXPECT_EQ(post->data["target"].string(), "TarvelindeViewerController");

@@ -56,11 +56,31 @@ TEST(Menu, EditingKeysReachTheWebViewAndCommandQQuits) {
   EXPECT_EQ(edits, (std::vector<std::string>{"copy:", "cut:", "paste:", "selectAll:"}));
   auto handled = t.All("responder.action");
   ASSERT_EQ(handled.size(), 5u) << run.Describe();
+  for (size_t i = 0; i < 4; ++i) EXPECT_EQ(handled[i]->data["handledBy"].string(), "WKWebView");
+  EXPECT_EQ(t.Count("app.beep"), 0u);
   EXPECT_EQ(handled[4]->data["action"].string(), "terminate:");
   EXPECT_EQ(handled[4]->data["handledBy"].string(), "NSApplication");
   // Quitting runs the controller's applicationWillTerminate:, and no window close was involved.
   EXPECT_LT(handled[4]->index, IndexOf(t, "delegate.willTerminate"));
   EXPECT_EQ(t.Count("window.close"), 0u);
+}
+
+TEST(Menu, TheWebViewHasTheFocusOnceTheWindowIsShown) {
+  // Without it the window keeps first-responder status and typing and the edit menu reach nothing
+  // until the user clicks into the page.
+  Sandbox sandbox;
+  RunResult run = sandbox.Run({.arguments = {driver::LaunchLink(kTokenA)}, .script = "at 0.3 close-window\n"});
+  ExpectTerminatedThroughDelegate(run);
+  const Trace& t = run.trace;
+  auto made = t.All("window.makeFirstResponder");
+  ASSERT_EQ(made.size(), 1u) << run.Describe();
+  EXPECT_EQ(made[0]->data["responder"]["class"].string(), "WKWebView");
+  EXPECT_EQ(made[0]->data["responder"]["id"].integer(), t.First("webview.init")->data["id"].integer());
+  EXPECT_TRUE(made[0]->data["result"].boolean());
+  // After the window is shown with the web view as its content, before the page loads.
+  EXPECT_LT(IndexOf(t, "window.setContentView"), made[0]->index);
+  EXPECT_LT(IndexOf(t, "window.makeKeyAndOrderFront"), made[0]->index);
+  EXPECT_LT(made[0]->index, IndexOf(t, "webview.loadRequest"));
 }
 
 }  // namespace

@@ -105,5 +105,49 @@ TEST(Navigation, NullDecisionBlockIsNotCalled) {
   EXPECT_TRUE(Started(run.trace, "open").empty());
 }
 
+TEST(Navigation, AnUnreachablePortalIsExplainedInTheWindowWithAWayToTryAgain) {
+  const std::string viewer = driver::ViewerAddress(kTokenA);
+  const std::string reason = "Es konnte keine Verbindung zum Server hergestellt werden.";
+  const std::string script =
+      "at launch network-down\n"
+      "wait webview.commit 1\n"
+      "at 0.3 network-down off\n"
+      // The user clicks the page's link, which loads the viewer page again.
+      "at 0.3 navigate main " + viewer + "\n"
+      "wait webview.commit 2\n"
+      // The failure page was let in once; the page itself may not go to about:blank.
+      "at 0.3 navigate main about:blank\n"
+      "at 0.3 close-window\n";
+  Sandbox sandbox;
+  RunResult run = sandbox.Run({.arguments = {driver::LaunchLink(kTokenA)}, .script = script});
+  const Trace& t = run.trace;
+  EXPECT_EQ(run.exitStatus, 0) << run.Describe();
+  EXPECT_EQ(t.Count("runtime.crash"), 0u);
+  EXPECT_EQ(t.Count("delegate.willTerminate.done"), 1u);
+  // One line on standard error, with the reason.
+  EXPECT_EQ(run.standardError, "Viewer-Seite konnte nicht geladen werden: " + reason + "\n");
+
+  ASSERT_EQ(t.Count("navigation.failProvisional"), 1u) << run.Describe();
+  EXPECT_TRUE(t.First("navigation.failProvisional")->data["delegateAnswers"].boolean());
+  auto pages = t.All("webview.loadHTMLString");
+  ASSERT_EQ(pages.size(), 1u) << run.Describe();
+  EXPECT_TRUE(pages[0]->data["baseURL"].isNull());
+  const std::string& html = pages[0]->data["html"].string();
+  EXPECT_NE(html.find("Die Viewer-Seite konnte nicht geladen werden."), std::string::npos) << html;
+  EXPECT_NE(html.find("Grund: " + reason), std::string::npos) << html;
+  EXPECT_NE(html.find("href=\"" + viewer + "\">Erneut versuchen</a>"), std::string::npos) << html;
+  EXPECT_LT(IndexOf(t, "navigation.failProvisional"), pages[0]->index);
+
+  std::vector<std::pair<std::string, long>> decisions;
+  for (const Event* e : t.All("navigation.decision")) decisions.emplace_back(e->data["url"].string(), e->data["policy"].integer());
+  EXPECT_EQ(decisions, (std::vector<std::pair<std::string, long>>{
+                           {viewer, 1}, {"about:blank", 1}, {viewer, 1}, {"about:blank", 0}}));
+  std::vector<std::string> commits;
+  for (const Event* e : t.All("webview.commit")) commits.push_back(e->data["url"].string());
+  EXPECT_EQ(commits, (std::vector<std::string>{"about:blank", viewer}));
+  EXPECT_TRUE(driver::Dialogs(t).empty());
+  EXPECT_TRUE(Started(t, "open").empty());
+}
+
 }  // namespace
 }  // namespace simmac::scenarios

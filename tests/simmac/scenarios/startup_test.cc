@@ -2,6 +2,7 @@
 // application's setup, and the failures that end in a "stop" dialog.
 
 #include <filesystem>
+#include <map>
 
 #include "scenarios/scenario_helpers.h"
 
@@ -11,6 +12,8 @@ namespace {
 const char* kAppKit = "/System/Library/Frameworks/AppKit.framework/AppKit";
 const char* kWebKit = "/System/Library/Frameworks/WebKit.framework/WebKit";
 const char* kCoreGraphics = "/System/Library/Frameworks/CoreGraphics.framework/CoreGraphics";
+const char* kCoreFoundation = "/System/Library/Frameworks/CoreFoundation.framework/CoreFoundation";
+const char* kApplicationServices = "/System/Library/Frameworks/ApplicationServices.framework/ApplicationServices";
 
 TEST(Startup, ControllerClassAndSharedApplication) {
   Sandbox sandbox;
@@ -30,14 +33,16 @@ TEST(Startup, ControllerClassAndSharedApplication) {
   EXPECT_EQ(cls["name"].string(), "TarvelindeViewerController");
   EXPECT_EQ(cls["superclass"].string(), "NSObject");
   EXPECT_EQ(cls["extraBytes"].integer(), 0);
-  EXPECT_EQ(cls["protocols"].dump(), R"(["NSApplicationDelegate","WKScriptMessageHandler","WKNavigationDelegate","WKUIDelegate"])");
+  // The runtime has no NSApplicationDelegate protocol, as on macOS: it is left out.
+  EXPECT_EQ(cls["protocols"].dump(), R"(["WKScriptMessageHandler","WKNavigationDelegate","WKUIDelegate"])");
   EXPECT_EQ(cls["methods"].dump(),
             R"([["applicationDidFinishLaunching:","v@:@"],["application:openURLs:","v@:@@"],)"
             R"(["applicationShouldTerminateAfterLastWindowClosed:","B@:@"],["applicationWillTerminate:","v@:@"],)"
             R"(["userContentController:didReceiveScriptMessage:","v@:@@"],)"
             R"(["webView:decidePolicyForNavigationAction:decisionHandler:","v@:@@@"],)"
             R"(["webView:createWebViewWithConfiguration:forNavigationAction:windowFeatures:","@@:@@@@"],)"
-            R"(["drainQueue:","v@:@"],["noLaunchLink:","v@:@"]])");
+            R"(["drainQueue:","v@:@"],["noLaunchLink:","v@:@"],)"
+            R"(["webView:didFailProvisionalNavigation:withError:","v@:@@@"]])");
   EXPECT_EQ(cls["classMethods"].size(), 0u);
 
   size_t registered = IndexOf(t, "runtime.registerClass");
@@ -51,15 +56,27 @@ TEST(Startup, ControllerClassAndSharedApplication) {
 }
 
 TEST(Startup, AProtocolTheSystemLacksIsLeftOut) {
-  Sandbox sandbox;
-  RunResult run = sandbox.Run({.arguments = {driver::LaunchLink(kTokenA)},
-                               .script = "at 0.3 close-window\n",
-                               .environment = {{"SIMMAC_OMIT_PROTOCOLS", "WKUIDelegate"}}});
-  ExpectTerminatedThroughDelegate(run);
-  ASSERT_EQ(run.trace.Count("runtime.registerClass"), 1u) << run.Describe();
-  EXPECT_EQ(run.trace.First("runtime.registerClass")->data["protocols"].dump(),
-            R"(["NSApplicationDelegate","WKScriptMessageHandler","WKNavigationDelegate"])");
-  EXPECT_EQ(run.trace.Count("webview.loadRequest"), 1u);
+  struct Case {
+    std::map<std::string, std::string> environment;
+    const char* protocols;
+  };
+  const Case cases[] = {
+      {{{"SIMMAC_WITH_PROTOCOLS", "NSApplicationDelegate"}},
+       R"(["NSApplicationDelegate","WKScriptMessageHandler","WKNavigationDelegate","WKUIDelegate"])"},
+      {{{"SIMMAC_WITH_PROTOCOLS", "NSApplicationDelegate"}, {"SIMMAC_OMIT_PROTOCOLS", "WKUIDelegate"}},
+       R"(["NSApplicationDelegate","WKScriptMessageHandler","WKNavigationDelegate"])"},
+      {{{"SIMMAC_OMIT_PROTOCOLS", "WKScriptMessageHandler,WKUIDelegate"}}, R"(["WKNavigationDelegate"])"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.protocols);
+    Sandbox sandbox;
+    RunResult run = sandbox.Run(
+        {.arguments = {driver::LaunchLink(kTokenA)}, .script = "at 0.3 close-window\n", .environment = c.environment});
+    ExpectTerminatedThroughDelegate(run);
+    ASSERT_EQ(run.trace.Count("runtime.registerClass"), 1u) << run.Describe();
+    EXPECT_EQ(run.trace.First("runtime.registerClass")->data["protocols"].dump(), c.protocols);
+    EXPECT_EQ(run.trace.Count("webview.loadRequest"), 1u);
+  }
 }
 
 TEST(Startup, OlderCoreGraphicsWithoutScreenCaptureFunctionsStillOpens) {
@@ -82,6 +99,32 @@ TEST(Startup, OlderCoreGraphicsWithoutScreenCaptureFunctionsStillOpens) {
   EXPECT_TRUE(driver::Dialogs(run.trace).empty());
 }
 
+TEST(Startup, AFunctionALaterSystemDroppedDoesNotStopTheViewer) {
+  // CGDisplayCreateImage is obsolete in newer SDKs; nothing in clipboard-only mode calls any of the
+  // bound functions, so neither one nor several missing may keep the window from opening.
+  for (const char* omitted : {"CGDisplayCreateImage", "CGDisplayCreateImage,CFRelease,AXIsProcessTrustedWithOptions"}) {
+    SCOPED_TRACE(omitted);
+    Sandbox sandbox;
+    RunResult run = sandbox.Run({.arguments = {driver::LaunchLink(kTokenA)},
+                                 .script = "at 0.3 close-window\n",
+                                 .environment = {{"SIMMAC_OMIT_SYMBOLS", omitted}}});
+    ExpectTerminatedThroughDelegate(run);
+    EXPECT_TRUE(driver::Dialogs(run.trace).empty()) << run.Describe();
+    EXPECT_EQ(run.trace.Count("window.init"), 1u);
+    EXPECT_EQ(run.trace.Count("webview.loadRequest"), 1u);
+    size_t notFound = 0;
+    std::vector<std::string> lookedUp;
+    for (const Event* e : run.trace.All("loader.symbol")) {
+      lookedUp.push_back(e->data["name"].string());
+      if (!e->data["found"].boolean()) ++notFound;
+    }
+    // Each of the 21 is still looked up, the missing ones too, and the screen-capture pair after them.
+    EXPECT_EQ(lookedUp.size(), 21u + 3u) << run.Describe();
+    EXPECT_EQ(notFound, std::string(omitted).find(',') == std::string::npos ? 1u : 3u);
+    EXPECT_EQ(run.trace.Count("cg.call") + run.trace.Count("ax.call"), 0u) << "clipboard-only mode calls none";
+  }
+}
+
 struct LoadFailure {
   const char* framework;
   const char* prefix;
@@ -95,6 +138,8 @@ TEST(Startup, FrameworkThatFailsToLoadIsReportedInAStopDialog) {
       {kAppKit, "macOS-Framework konnte nicht geladen werden: ", 1},
       {kWebKit, "macOS-Framework konnte nicht geladen werden: ", 1},
       {kCoreGraphics, "macOS-Frameworks konnten nicht geladen werden: ", 0},
+      {kCoreFoundation, "macOS-Frameworks konnten nicht geladen werden: ", 0},
+      {kApplicationServices, "macOS-Frameworks konnten nicht geladen werden: ", 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.framework);

@@ -1,11 +1,13 @@
 // What the page and WebKit do to the application: script messages from a frame of some origin,
 // navigation decisions through the published block layout, and new-window requests.
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
 #include "foundation/foundation.h"
+#include "foundation/run_loop.h"
 #include "foundation/scenario.h"
 #include "runtime/trace.h"
 #include "webkit/webkit.h"
@@ -40,6 +42,15 @@ struct DecisionBlock {
   int calls = 0;
 };
 
+// The scenario's network: while it is down, every http and https page load fails.
+std::atomic<bool> networkDown{false};
+
+void networkDownAction(std::string_view arguments) {
+  std::string mode = TakeWord(arguments);
+  networkDown = mode != "off";
+  Trace("network.down", JsonObject().Bool("down", networkDown.load()).str());
+}
+
 void* blockClass[8];  // stands in for the block runtime's class object
 constexpr int32_t kBlockHasSignature = 1 << 30;
 const BlockDescriptor decisionDescriptor{0, sizeof(DecisionBlock), "v16@?0q8"};
@@ -64,6 +75,10 @@ void decide(void* literal, NSInteger policy) {
     Crash("*** Completion handler passed to -[TarvelindeViewerController webView:decidePolicyForNavigationAction:decisionHandler:] was called more than once");
   }
   if (policy == kPolicyAllow && block->target == "main") {
+    if (NetworkDown() && (block->url.rfind("https:", 0) == 0 || block->url.rfind("http:", 0) == 0)) {
+      FailProvisionalNavigation(block->webView.get(), block->url);
+      return;
+    }
     if (auto* view = As<WebViewPayload>(block->webView.get())) view->url = block->url;
     Trace("webview.commit", JsonObject().String("url", block->url).str());
   }
@@ -189,6 +204,29 @@ void newWindowAction(std::string_view arguments) {
 
 }  // namespace
 
+bool NetworkDown() { return networkDown.load(); }
+
+void FailProvisionalNavigation(id webView, const std::string& url) {
+  // WebKit reports it on a later turn of the run loop, once the connection attempt has given up.
+  Strong view(webView);
+  RunLoop::Main().Post([view, url] {
+    auto* payload = As<WebViewPayload>(view.get());
+    id delegate = payload != nullptr ? payload->navigationDelegate : nullptr;
+    const char* selector = "webView:didFailProvisionalNavigation:withError:";
+    const NSInteger code = -1004;  // NSURLErrorCannotConnectToHost
+    const char* reason = "Es konnte keine Verbindung zum Server hergestellt werden.";
+    Trace("navigation.failProvisional", JsonObject()
+                                            .String("url", url)
+                                            .Int("code", code)
+                                            .Bool("delegateAnswers", RespondsTo(delegate, selector))
+                                            .str());
+    if (!RespondsTo(delegate, selector)) return;
+    id navigation = Autorelease(Alloc(RequireClass("WKNavigation")));
+    Send<void>(delegate, selector, view.get(), navigation, NewError("NSURLErrorDomain", code, reason));
+    Trace("navigation.failProvisional.done");
+  });
+}
+
 void DecideNavigation(id webView, const std::string& target, const std::string& url, const char* source, bool nullBlock) {
   auto* view = As<WebViewPayload>(webView);
   id delegate = view->navigationDelegate;
@@ -230,6 +268,7 @@ void DefinePageEvents() {
   RegisterScenarioAction("navigate", [](std::string_view a) { navigateAction(a, false); });
   RegisterScenarioAction("navigate-null-block", [](std::string_view a) { navigateAction(a, true); });
   RegisterScenarioAction("new-window", newWindowAction);
+  RegisterScenarioAction("network-down", networkDownAction);
 }
 
 }  // namespace simmac

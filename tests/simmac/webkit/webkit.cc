@@ -130,6 +130,24 @@ id loadRequest(id self, SEL, id request) {
   return Autorelease(Alloc(RequireClass("WKNavigation")));
 }
 
+id loadHTMLString(id self, SEL, id html, id baseURL) {
+  RequireMainThread("-[WKWebView loadHTMLString:baseURL:]");
+  if (html == nullptr) Crash("*** -[WKWebView loadHTMLString:baseURL:]: nil string");
+  // Without a base the document is loaded at about:blank, and the delegate is asked about that.
+  std::string address = baseURL != nullptr ? URLText(baseURL) : std::string("about:blank");
+  JsonObject json;
+  json.String("html", TextOf(html));
+  if (baseURL != nullptr) {
+    json.String("baseURL", address);
+  } else {
+    json.Null("baseURL");
+  }
+  Trace("webview.loadHTMLString", json.str());
+  Strong view(self);
+  RunLoop::Main().Post([view, address] { DecideNavigation(view.get(), "main", address, "loadHTMLString", false); });
+  return Autorelease(Alloc(RequireClass("WKNavigation")));
+}
+
 void evaluateJavaScript(id self, SEL, id script, void* completionHandler) {
   RequireMainThread("-[WKWebView evaluateJavaScript:completionHandler:]");
   if (script == nullptr) Crash("*** -[WKWebView evaluateJavaScript:completionHandler:]: nil script");
@@ -150,6 +168,9 @@ id webViewURL(id self, SEL) {
   const std::string& url = As<WebViewPayload>(self)->url;
   return url.empty() ? nullptr : NewURL(url);
 }
+
+// A web view takes the keyboard focus, so typing and editing commands reach its page.
+BOOL acceptsFirstResponder(id, SEL) { return YES; }
 
 void editCommand(id self, SEL action, id sender) {
   RequireMainThread("-[WKWebView editing command]");
@@ -205,7 +226,9 @@ void DefineWebKitClasses() {
   InstanceMethod(webView, "configuration", webViewConfiguration, "@@:");
   InstanceMethod(webView, "loadRequest:", loadRequest, "@@:@");
   InstanceMethod(webView, "evaluateJavaScript:completionHandler:", evaluateJavaScript, "v@:@@?");
+  InstanceMethod(webView, "loadHTMLString:baseURL:", loadHTMLString, "@@:@@");
   InstanceMethod(webView, "URL", webViewURL, "@@:");
+  InstanceMethod(webView, "acceptsFirstResponder", acceptsFirstResponder, "B@:");
   for (const char* action : {"copy:", "cut:", "paste:", "selectAll:"}) InstanceMethod(webView, action, editCommand, "v@:@");
 
   DefineClass("WKNavigation", "NSObject");

@@ -60,6 +60,12 @@ void WebViewCreated(id webView);
 // loads anything; target is "main", "sub" or "none" (a new window).
 void DecideNavigation(id webView, const std::string& target, const std::string& url, const char* source, bool nullBlock);
 
+// Whether the scenario took the network down (action network-down).
+bool NetworkDown();
+// Reports a failed main-frame load to the navigation delegate on a later turn of the run loop,
+// with NSURLErrorDomain's cannot-connect error.
+void FailProvisionalNavigation(id webView, const std::string& url);
+
 void DefineWebKitClasses();
 void DefinePageEvents();
 

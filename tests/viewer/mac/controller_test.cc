@@ -80,7 +80,7 @@ bool hasArgument(const std::vector<std::string>& args, const std::string& wanted
   return std::find(args.begin(), args.end(), wanted) != args.end();
 }
 
-TEST(RegisterController, DefinesTheClassWithTheKnownProtocolsAndTheNineMethodsInOrder) {
+TEST(RegisterController, DefinesTheClassWithTheKnownProtocolsAndTheTenMethodsInOrder) {
   ASSERT_EQ(objc_getProtocol("NSApplicationDelegate"), nullptr);
   ASSERT_EQ(objc_getProtocol("WKNavigationDelegate"), nullptr);
   Registered& r = registered();
@@ -109,6 +109,7 @@ TEST(RegisterController, DefinesTheClassWithTheKnownProtocolsAndTheNineMethodsIn
       {"webView:createWebViewWithConfiguration:forNavigationAction:windowFeatures:", "@@:@@@@"},
       {"drainQueue:", "v@:@"},
       {"noLaunchLink:", "v@:@"},
+      {"webView:didFailProvisionalNavigation:withError:", "v@:@@@"},
   };
   EXPECT_EQ(defined, expected);
 }
@@ -155,6 +156,60 @@ TEST(ControllerMethods, DelegateAnswersAndNavigationDecisions) {
             nullptr);
   ASSERT_TRUE(programs.waitForCalls("open", 1));
   EXPECT_EQ(programs.calls("open"), (std::vector<std::vector<std::string>>{{"https://popup.example/"}}));
+}
+
+// An NSError stand-in: domain, code, localizedDescription.
+struct ErrorFields : simmac::Payload {
+  id domain = nullptr;
+  NSInteger code = 0;
+  id description = nullptr;
+};
+id errorDomain(id self, SEL) { return simmac::As<ErrorFields>(self)->domain; }
+NSInteger errorCode(id self, SEL) { return simmac::As<ErrorFields>(self)->code; }
+id errorDescription(id self, SEL) { return simmac::As<ErrorFields>(self)->description; }
+id testError(const std::string& domain, NSInteger code, const std::string& description) {
+  static Class cls = [] {
+    Class defined = simmac::DefineClass("ShellTestError", "NSObject", simmac::MakePayload<ErrorFields>);
+    simmac::InstanceMethod(defined, "domain", errorDomain, "@@:");
+    simmac::InstanceMethod(defined, "code", errorCode, "q@:");
+    simmac::InstanceMethod(defined, "localizedDescription", errorDescription, "@@:");
+    return defined;
+  }();
+  id error = simmac::Alloc(cls);  // the caller releases it
+  auto* fields = simmac::As<ErrorFields>(error);
+  fields->domain = testString(domain);
+  fields->code = code;
+  fields->description = testString(description);
+  return error;
+}
+
+TEST(ControllerMethods, AFailedPageLoadIsReportedOnceButACancelledOneIsNot) {
+  Registered& r = registered();
+  ASSERT_TRUE(r.controller);
+  id controller = *r.controller;
+  const SEL failed = sel("webView:didFailProvisionalNavigation:withError:");
+  struct Case {
+    const char* domain;
+    NSInteger code;
+    const char* standardError;
+  };
+  const Case cases[] = {
+      {"NSURLErrorDomain", -999, ""},  // cancelled, for instance by the next load
+      {"WebKitErrorDomain", 102, ""},  // interrupted by a policy change
+      {"NSURLErrorDomain", -1003, "Viewer-Seite konnte nicht geladen werden: Server nicht gefunden\n"},
+      {"WebKitErrorDomain", 101, "Viewer-Seite konnte nicht geladen werden: Server nicht gefunden\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.domain) + " " + std::to_string(c.code));
+    ::testing::internal::CaptureStderr();
+    id error = testError(c.domain, c.code, "Server nicht gefunden");
+    send<void>(controller, failed, static_cast<id>(nullptr), static_cast<id>(nullptr), error);
+    simmac::Release(error);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.standardError);
+  }
+  ::testing::internal::CaptureStderr();
+  send<void>(controller, failed, static_cast<id>(nullptr), static_cast<id>(nullptr), static_cast<id>(nullptr));
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
 }
 
 TEST(ControllerMethods, LaunchFlowReachesTheRecord) {

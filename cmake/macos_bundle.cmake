@@ -1,0 +1,35 @@
+# The application bundle "Tarvelinde Viewer.app". Its property list registers the tarvelinde-viewer
+# URL scheme and names the oldest macOS it runs on (the deployment target). The list is configured on
+# every platform, so that a build without macOS can check what a Mac build puts into the bundle.
+#
+# tv_macos_bundle(TARGET): on macOS makes TARGET the bundle with that list and signs it ad hoc after
+# each link, which binds the list to the bundle (macOS then trusts the URL-scheme registration and
+# the minimum version as the bundle's own).
+set(TV_BUNDLE_IDENTIFIER "com.example.tarvelinde.viewer" CACHE STRING "bundle identifier of the viewer application")
+
+function(tv_macos_bundle target)
+  if(NOT CMAKE_OSX_DEPLOYMENT_TARGET)
+    message(FATAL_ERROR "CMAKE_OSX_DEPLOYMENT_TARGET is empty; the bundle needs a minimum macOS version")
+  endif()
+  set(MACOSX_BUNDLE_BUNDLE_NAME "Tarvelinde Viewer")
+  set(MACOSX_BUNDLE_EXECUTABLE_NAME "Tarvelinde Viewer")
+  set(MACOSX_BUNDLE_GUI_IDENTIFIER "${TV_BUNDLE_IDENTIFIER}")
+  set(MACOSX_BUNDLE_SHORT_VERSION_STRING "${TV_VERSION}")
+  set(MACOSX_BUNDLE_BUNDLE_VERSION "${TV_VERSION}")
+  set(TV_MINIMUM_SYSTEM_VERSION "${CMAKE_OSX_DEPLOYMENT_TARGET}")
+  set(plist ${CMAKE_CURRENT_BINARY_DIR}/Info.plist)
+  configure_file(${PROJECT_SOURCE_DIR}/packaging/macos/Info.plist.in ${plist})
+  set(TV_BUNDLE_PLIST ${plist} CACHE INTERNAL "the bundle's property list after substitution")
+  if(NOT APPLE)
+    return()
+  endif()
+  set_target_properties(${target} PROPERTIES
+    MACOSX_BUNDLE TRUE
+    OUTPUT_NAME "${MACOSX_BUNDLE_EXECUTABLE_NAME}"
+    MACOSX_BUNDLE_INFO_PLIST ${plist})
+  find_program(TV_CODESIGN codesign REQUIRED)
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ${TV_CODESIGN} --force --sign - "$<TARGET_BUNDLE_DIR:${target}>"
+    COMMENT "Signing Tarvelinde Viewer.app ad hoc"
+    VERBATIM)
+endfunction()

@@ -1,0 +1,48 @@
+#include "viewer/load_failure_page.h"
+
+namespace tv::viewer {
+
+namespace {
+
+std::string escaped(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      case '\'': out += "&#39;"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string LoadFailurePage(std::string_view reason, std::string_view retryAddress) {
+  std::string page =
+      "<!DOCTYPE html>\n<html lang=\"de\"><head><meta charset=\"utf-8\"><title>Tarvelinde Viewer</title>"
+      "<style>body{font:15px -apple-system,sans-serif;margin:15vh auto;max-width:36em;color:#222}"
+      "a{display:inline-block;margin-top:1em;padding:.5em 1.2em;border-radius:6px;background:#0a63d6;"
+      "color:#fff;text-decoration:none}</style></head><body>"
+      "<h1>Die Viewer-Seite konnte nicht geladen werden.</h1>"
+      "<p>Grund: ";
+  page += escaped(reason);
+  page +=
+      "</p><p>Bitte die Verbindung zum Internet pr\xC3\xBC" "fen und es dann erneut versuchen.</p>"
+      "<p><a id=\"retry\" href=\"";
+  page += escaped(retryAddress);
+  page += "\">";
+  page += kRetryText;
+  page += "</a></p></body></html>\n";
+  return page;
+}
+
+std::string LoadFailureLine(std::string_view reason) {
+  return std::string(kLoadFailureLabel) + ": " + std::string(reason);
+}
+
+}  // namespace tv::viewer

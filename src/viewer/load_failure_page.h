@@ -1,0 +1,20 @@
+#pragma once
+// What the window shows when the viewer page cannot be loaded: the reason in German words and a
+// link that loads the page once more; and the one line that goes to standard error.
+
+#include <string>
+#include <string_view>
+
+namespace tv::viewer {
+
+inline constexpr const char* kLoadFailureLabel = "Viewer-Seite konnte nicht geladen werden";
+inline constexpr const char* kRetryText = "Erneut versuchen";
+
+// A complete HTML document (UTF-8) with the reason and a link to retryAddress; both are escaped,
+// so neither can add markup.
+std::string LoadFailurePage(std::string_view reason, std::string_view retryAddress);
+
+// "Viewer-Seite konnte nicht geladen werden: " and the reason, without a line end.
+std::string LoadFailureLine(std::string_view reason);
+
+}  // namespace tv::viewer
