@@ -153,6 +153,31 @@ describe("bridge", () => {
   });
 });
 
+describe("keys", () => {
+  test("typing and the editing keys reach the page: Ctrl+A, Ctrl+C, Ctrl+X, Ctrl+V, Ctrl+Z", async () => {
+    const { viewer, since } = await open("typing");
+    try {
+      await portal.waitFor("typing", { since, match: (r) => r.value === "" });
+      const [window] = await windowsOf(viewer.child.pid);
+      const value = (text) => portal.waitFor("typing", { since, match: (r) => r.value === text, timeout: 10000 });
+      await pressKeys(window, "H", "a", "l", "l", "o");
+      await value("Hallo");
+      await pressKeys(window, "ctrl+a", "ctrl+c");
+      await sleep(300);
+      const { stdout: copied } = await run("xclip", ["-o", "-selection", "clipboard"]);
+      assert.equal(copied, "Hallo");
+      await pressKeys(window, "ctrl+x");
+      await value("");
+      await pressKeys(window, "ctrl+v", "ctrl+v");
+      await value("HalloHallo");
+      await pressKeys(window, "ctrl+z");
+      await value("Hallo");
+    } finally {
+      await viewer.stop();
+    }
+  });
+});
+
 describe("files", () => {
   test("a transfer ends as the same file in the session folder, and clipboard-write puts its URI there", async () => {
     const { home, viewer, since } = await open("transfer");

@@ -194,6 +194,19 @@ const scenarios = {
     await report({ kind: "navigate", href: location.href, frames: seen });
   },
 
+  // A text field with the focus; every change of its text is reported.
+  async typing() {
+    const field = document.createElement("textarea");
+    document.body.append(field);
+    field.focus();
+    let last = null;
+    setInterval(() => {
+      if (field.value === last) return;
+      last = field.value;
+      report({ kind: "typing", value: field.value });
+    }, 100);
+  },
+
   async close() {
     await report({ kind: "close-ready" });
     await sleep(200);

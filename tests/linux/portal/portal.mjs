@@ -52,9 +52,11 @@ export class Portal extends EventEmitter {
     await new Promise((resolve) => this.server.close(resolve));
   }
 
-  // Resolves with the first report of this kind that arrives (or has arrived) after `since`.
-  waitFor(kind, { timeout = 20000, since = 0 } = {}) {
-    const found = this.reports.slice(since).find((report) => report.kind === kind);
+  // Resolves with the first report of this kind (and, if given, that match accepts) that arrives
+  // or has arrived after `since`.
+  waitFor(kind, { timeout = 20000, since = 0, match = () => true } = {}) {
+    const fits = (report) => report.kind === kind && match(report);
+    const found = this.reports.slice(since).find(fits);
     if (found) return Promise.resolve(found);
     return new Promise((resolve, reject) => {
       const timer = setTimeout(() => {
@@ -62,7 +64,7 @@ export class Portal extends EventEmitter {
         reject(new Error(`no report "${kind}" within ${timeout} ms; had: ${this.reports.map((r) => r.kind).join(", ")}`));
       }, timeout);
       const listen = (report) => {
-        if (report.kind !== kind) return;
+        if (!fits(report)) return;
         clearTimeout(timer);
         this.off("report", listen);
         resolve(report);
