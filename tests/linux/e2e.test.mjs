@@ -298,6 +298,25 @@ describe("close and failures", () => {
     }
   });
 
+  test("an unreachable portal is reported, and the retry link of the page put in its place loads the viewer", async () => {
+    await portal.stop();
+    const home = makeHome();
+    const viewer = startViewer({ home, args: [link("hello")], certificate: certificate.cert });
+    try {
+      for (let i = 0; i < 100 && !viewer.stderr.includes("Viewer-Seite konnte nicht geladen werden: "); i++) await sleep(100);
+      assert.match(viewer.stderr, /^Viewer-Seite konnte nicht geladen werden: .+$/m);
+      await sleep(500);
+      await portal.start();
+      const since = portal.reports.length;
+      const [window] = await windowsOf(viewer.child.pid);
+      await pressKeys(window, "Tab", "Return");
+      await portal.waitFor("hello", { since });
+    } finally {
+      if (!portal.server.listening) await portal.start();
+      await viewer.stop();
+    }
+  });
+
   for (const [name, env, text] of [
     ["an unset HOME", (home) => ({ HOME: undefined }), /^Tarvelinde Viewer: \$HOME is not defined$/m],
     ["a cache root that cannot be made", (home) => {

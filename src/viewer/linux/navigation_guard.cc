@@ -2,9 +2,11 @@
 
 #include <webkit/webkit.h>
 
+#include <cstdio>
 #include <string>
 
 #include "platform/linux/default_browser.h"
+#include "viewer/load_failure_page.h"
 #include "viewer/navigation.h"
 
 namespace tv::viewer::linux_shell {
@@ -55,10 +57,20 @@ void loadChanged(WebKitWebView* web, WebKitLoadEvent event, gpointer) {
   if (webkit_web_view_can_go_back(web)) webkit_web_view_go_back(web);
 }
 
-gboolean loadFailed(WebKitWebView*, WebKitLoadEvent, char* address, GError*, gpointer) {
-  // A stopped foreign load, or a scheme the engine cannot show, must not put an error page where
+gboolean loadFailed(WebKitWebView* web, WebKitLoadEvent, char* address, GError* error, gpointer) {
+  // A refused foreign load, or a scheme the engine cannot show, must not put an error page where
   // the viewer page was.
-  return isViewerDocument(address) ? FALSE : TRUE;
+  if (!isViewerDocument(address)) return TRUE;
+  // A load that was stopped or replaced by the next one is no failure the user must hear about.
+  if (g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
+      g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE)) {
+    return TRUE;
+  }
+  const std::string reason = error != nullptr && error->message != nullptr ? error->message : "";
+  std::fprintf(stderr, "%s\n", LoadFailureLine(reason).c_str());
+  // Shown under the failed address, which is a viewer document: the page's retry link loads it again.
+  webkit_web_view_load_alternate_html(web, LoadFailurePage(reason, address).c_str(), address, nullptr);
+  return TRUE;
 }
 
 GtkWidget* createView(WebKitWebView*, WebKitNavigationAction* action, gpointer) {
