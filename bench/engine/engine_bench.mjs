@@ -4,12 +4,12 @@
 //   file -> page: 256 MiB of a file on the clipboard read into the page ("read").
 // Rates are MB/s (10^6 bytes per second); a ratio is end-to-end / ceiling.
 //   node engine_bench.mjs CEILING_PROGRAM VIEWER CLIPBOARD_HOLDER PORT
-import { execFileSync, spawn } from "node:child_process";
+import { execFileSync } from "node:child_process";
 import { openSync, writeSync, closeSync, readFileSync } from "node:fs";
 import { join } from "node:path";
 
 import { Portal, makeCertificate, scenarioToken } from "../../tests/linux/portal/portal.mjs";
-import { makeHome, startViewer, sleep } from "../../tests/linux/harness.mjs";
+import { holdClipboard, makeHome, startViewer } from "../../tests/linux/harness.mjs";
 
 const [ceilingProgram, viewerProgram, holderProgram, port] = process.argv.slice(2);
 const mb = (bytes, seconds) => bytes / seconds / 1e6;
@@ -73,11 +73,10 @@ for (let i = 0; i < 256; i++) {
   writeSync(fd, block);
 }
 closeSync(fd);
-const holder = spawn(holderProgram, [`file://${file}\r\n`], { stdio: ["pipe", "pipe", "inherit"] });
-await new Promise((resolve) => holder.stdout.once("data", resolve));
-holder.stdin.end("\n");
+const holder = await holdClipboard(file, { program: holderProgram });
+holder.release();
 const read = await run("benchread", home);
-holder.kill();
+holder.stop();
 await portal.stop();
 
 const sendRate = mb(send.bytes, send.seconds);

@@ -1,7 +1,6 @@
 // The real viewer in the real engine: every row starts the Linux viewer against the local HTTPS
 // portal stand-in and checks what the page, the user, the clipboard and the disk see.
 import assert from "node:assert/strict";
-import { spawn } from "node:child_process";
 import { createHash } from "node:crypto";
 import { readFileSync, readdirSync, writeFileSync, mkdirSync } from "node:fs";
 import { join } from "node:path";
@@ -9,7 +8,7 @@ import { after, before, describe, test } from "node:test";
 
 import { Portal, makeCertificate, scenarioToken } from "./portal/portal.mjs";
 import {
-  exitWithin, holderProgram, makeHome, pressKeys, run, screenshot, sleep, startViewer, waitForWindow, windowsOf,
+  exitWithin, holdClipboard, makeHome, pressKeys, run, screenshot, sleep, startViewer, waitForWindow, windowsOf,
 } from "./harness.mjs";
 
 const port = Number(process.env.TV_PORTAL_PORT);
@@ -132,14 +131,13 @@ describe("bridge", () => {
     const file = join(home.root, "gehalten.txt");
     writeFileSync(file, "gehalten\n");
     // The viewer's own look at the clipboard when it starts is answered; the page's is held.
-    const holder = spawn(holderProgram, [`file://${file}\r\n`, "1"], { stdio: ["pipe", "pipe", "inherit"] });
-    await new Promise((resolve) => holder.stdout.once("data", resolve));
+    const holder = await holdClipboard(file, { answered: 1 });
     const { viewer, since } = await open("burst", { home });
     try {
       const held = await report("burst-held", since);
       assert.equal(held.busy, 44, `busy replies while held: ${held.rids.length} replies`);
       assert.ok(held.rids.every((rid) => rid > 256), "only the ones beyond the queue were answered so far");
-      holder.stdin.end("\n");
+      holder.release();
       const burst = await report("burst", since, 30000);
       const answered = burst.replies.filter((r) => !r.error).map((r) => r.rid);
       assert.deepEqual(answered, [1000, ...Array.from({ length: 256 }, (_, i) => i + 1)]);
@@ -147,7 +145,7 @@ describe("bridge", () => {
       assert.deepEqual(busy.map((r) => r.rid), Array.from({ length: 44 }, (_, i) => i + 257));
       assert.ok(busy.every((r) => r.error === "Lokaler Viewer ist ausgelastet"));
     } finally {
-      holder.kill();
+      holder.stop();
       await viewer.stop();
     }
   });
@@ -210,9 +208,8 @@ describe("files", () => {
     const file = join(home.root, "Angebot für Kunden.bin");
     const bytes = Buffer.alloc(200_000 + 17).map((_, i) => (i * 7919) % 251);
     writeFileSync(file, bytes);
-    const holder = spawn(holderProgram, [`file://${encodeURI(file)}\r\n`], { stdio: ["pipe", "pipe", "inherit"] });
-    await new Promise((resolve) => holder.stdout.once("data", resolve));
-    holder.stdin.end("\n");
+    const holder = await holdClipboard(file);
+    holder.release();
     const { viewer, since } = await open("offer", { home });
     try {
       const offer = await report("offer", since, 30000);
@@ -222,7 +219,7 @@ describe("files", () => {
       assert.deepEqual([result.name, result.size, result.error], ["Angebot für Kunden.bin", bytes.length, undefined]);
       assert.equal(result.sha256, sha256(bytes));
     } finally {
-      holder.kill();
+      holder.stop();
       await viewer.stop();
     }
   });
@@ -279,8 +276,7 @@ describe("close and failures", () => {
     const home = makeHome();
     const file = join(home.root, "nie.txt");
     writeFileSync(file, "nie\n");
-    const holder = spawn(holderProgram, [`file://${file}\r\n`, "1"], { stdio: ["pipe", "pipe", "inherit"] });
-    await new Promise((resolve) => holder.stdout.once("data", resolve));
+    const holder = await holdClipboard(file, { answered: 1 });
     const { viewer, since } = await open("hold", { home });
     try {
       const waiting = await report("hold-waiting", since);
@@ -293,7 +289,7 @@ describe("close and failures", () => {
       assert.deepEqual(await exitWithin(viewer, 5000), { code: 0, signal: null });
       assert.deepEqual(home.sessions(), [], "the session's files were on no clipboard, so they went with it");
     } finally {
-      holder.kill();
+      holder.stop();
       await viewer.stop();
     }
   });

@@ -106,3 +106,12 @@ export async function screenshot(file) {
   const { stdout: colours } = await run("identify", ["-format", "%k", file]);
   return { marker: Number(marker), colours: Number(colours) };
 }
+
+// Puts a file on the X clipboard through the holder program, which answers the first `answered`
+// requests for it at once and the others once release() is called. Resolves once it owns the
+// clipboard.
+export async function holdClipboard(file, { answered = 0, program = holderProgram } = {}) {
+  const holder = spawn(program, [`file://${encodeURI(file)}\r\n`, String(answered)], { stdio: ["pipe", "pipe", "inherit"] });
+  await new Promise((resolve) => holder.stdout.once("data", resolve));
+  return { release: () => holder.stdin.end("\n"), stop: () => holder.kill() };
+}
