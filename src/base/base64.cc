@@ -6,8 +6,10 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "base/base64_kernels.h"
+#include "base/string_fill.h"
 
 namespace tv::base64 {
 namespace {
@@ -54,18 +56,6 @@ inline void StoreBigEndian64(char* dst, uint64_t v) {
 }
 
 inline void StorePair(char* dst, uint16_t pair) { std::memcpy(dst, &pair, 2); }
-
-// Gives s room for n characters without clearing them, lets fill write through the buffer and
-// keeps the length fill returns (at most n).
-template <class Fill>
-void ResizeAndFill(std::string& s, size_t n, Fill fill) {
-#if defined(__cpp_lib_string_resize_and_overwrite)
-  s.resize_and_overwrite(n, [&](char* p, size_t) { return fill(p); });
-#else
-  s.resize(n);
-  s.resize(fill(s.data()));
-#endif
-}
 
 inline uint64_t LoadBigEndian64(const unsigned char* src) {
   uint64_t v;
@@ -176,6 +166,16 @@ std::string Encode(std::string_view bytes) {
 
 Result<std::string> Decode(std::string_view text) { return kernels::DecodeWith(kernels::Best(), text); }
 
+Status DecodeTo(std::string_view text, std::string& out) { return kernels::DecodeToWith(kernels::Best(), text, out); }
+
+bool PaddingBitsClear(std::string_view text) {
+  const size_t len = text.size();
+  if (len < 4 || text[len - 1] != '=') return true;
+  // "x==" keeps 8 of the 12 bits of its two characters, "xyz=" 16 of 18.
+  if (text[len - 2] == '=') return (kDec3[static_cast<unsigned char>(text[len - 3])] & 0x0f) == 0;
+  return (kDec3[static_cast<unsigned char>(text[len - 2])] & 0x03) == 0;
+}
+
 void kernels::EncodeToWith(Kind kind, std::string_view bytes, std::string& out) {
   const size_t old = out.size();
   const size_t add = EncodedLength(bytes.size());
@@ -188,9 +188,16 @@ void kernels::EncodeToWith(Kind kind, std::string_view bytes, std::string& out) 
 }
 
 Result<std::string> kernels::DecodeWith(Kind kind, std::string_view text) {
+  std::string out;
+  if (auto decoded = DecodeToWith(kind, text, out); !decoded) return Fail(std::move(decoded.error()));
+  return out;
+}
+
+Status kernels::DecodeToWith(Kind kind, std::string_view text, std::string& out) {
   const auto* src = reinterpret_cast<const unsigned char*>(text.data());
   const size_t len = text.size();
-  std::string out;
+  // Emptied first, so that growing the room copies nothing.
+  out.clear();
   std::optional<size_t> bad_at;
   // Room for every quantum plus the slack that the wide stores of the kernels and of the fast loop
   // write past the end.
@@ -241,7 +248,7 @@ Result<std::string> kernels::DecodeWith(Kind kind, std::string_view text) {
     return n;
   });
   if (bad_at) return Fail(Illegal(*bad_at));
-  return out;
+  return Ok();
 }
 
 }  // namespace tv::base64

@@ -20,5 +20,12 @@ void EncodeTo(std::string_view bytes, std::string& out);
 
 // Padding is required; bits beyond the last whole byte of a padded quantum are ignored.
 Result<std::string> Decode(std::string_view text);
+// Decodes text into out, replacing what out held but keeping its room, so that a buffer used for
+// block after block is allocated once. On failure out holds the bytes before the fault.
+Status DecodeTo(std::string_view text, std::string& out);
+
+// For a text that decodes without error and holds no line break: whether encoding what it decodes
+// to gives the text back, that is, no bit beyond the last whole byte of its padded quantum is set.
+bool PaddingBitsClear(std::string_view text);
 
 }  // namespace tv::base64

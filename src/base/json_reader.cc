@@ -131,6 +131,18 @@ bool Reader::ReadString(std::string& out) {
   return ReadStringSlow(out);
 }
 
+bool Reader::ReadPlainString(std::string_view& out) {
+  if (!ok_) return false;
+  SkipSpace();
+  if (p_ == end_ || *p_ != '"') return false;
+  const char* start = p_ + 1;
+  const size_t plain = scan::ReaderPlainPrefix(start, static_cast<size_t>(end_ - start));
+  if (start + plain == end_ || start[plain] != '"') return false;
+  out = std::string_view(start, plain);
+  p_ = start + plain + 1;
+  return true;
+}
+
 bool Reader::ReadStringSlow(std::string& out) {
   for (;;) {
     if (p_ == end_) return Fail();

@@ -38,6 +38,9 @@ class Reader {
 
   // Typed reads fail when the next value has another type or does not fit.
   bool ReadString(std::string& out);  // replaces out
+  // Takes the next value when it is a string with nothing to decode (no escape, no byte outside
+  // ASCII) and gives it as a view into the text. Otherwise consumes nothing, and does not fail.
+  bool ReadPlainString(std::string_view& out);
   bool ReadBool(bool& out);
   bool ReadNull();
   // Integer literals only: no fraction, no exponent; no sign at all for unsigned fields.
