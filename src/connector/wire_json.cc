@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <utility>
 
+#include "base/base64.h"
 #include "base/json_writer.h"
+#include "connector/host.h"
 
 namespace tv::connector {
 namespace {
@@ -61,13 +63,33 @@ bool RequestDecoding::ReadObject(json::Reader& reader) {
       case kSize: read = ReadInt64OrNull(reader, request_.Size); break;
       case kOffset: read = ReadInt64OrNull(reader, request_.Offset); break;
       case kLength: read = ReadInt64OrNull(reader, request_.Length); break;
-      case kData: read = ReadStringOrNull(reader, request_.Data); break;
+      case kData: read = ReadData(reader); break;
       case kIds: read = ReadIds(reader); break;
       default: read = reader.Skip(); break;
     }
     if (!read) return false;
   }
   return reader.ok();
+}
+
+bool RequestDecoding::ReadData(json::Reader& reader) {
+  if (reader.Peek() == json::Type::kNull) return reader.ReadNull();
+  std::string_view text;
+  if (!reader.ReadPlainString(text)) {
+    request_.Block.clear();
+    return reader.ReadString(request_.Data);
+  }
+  // A block's text goes straight from the message into its bytes, when they give it back exactly.
+  // Anything else is kept as text, so that the block commands check and decode it as they would
+  // any text (an oversized one is never decoded).
+  if (!text.empty() && text.size() <= kMaxEncodedBlock && base64::DecodeTo(text, request_.Block) &&
+      base64::PaddingBitsClear(text)) {
+    request_.Data.clear();
+    return true;
+  }
+  request_.Block.clear();
+  request_.Data.assign(text);
+  return true;
 }
 
 bool RequestDecoding::ReadIds(json::Reader& reader) {
@@ -129,7 +151,12 @@ void AppendResponseJson(const Response& response, std::string& out) {
     }
     out.push_back(']');
   }
-  if (!response.Data.empty()) {
+  if (!response.Block.empty()) {
+    // base64 never needs escaping.
+    out.append(",\"data\":\"");
+    base64::EncodeTo(response.Block, out);
+    out.push_back('"');
+  } else if (!response.Data.empty()) {
     out.push_back(',');
     AppendKey(out, "data");
     json::AppendJsonString(out, response.Data);
@@ -145,7 +172,8 @@ void AppendResponseJson(const Response& response, std::string& out) {
 
 std::string ResponseJson(const Response& response) {
   std::string out;
-  out.reserve(64 + response.Data.size() + response.Text.size() + response.Error.size());
+  out.reserve(64 + response.Data.size() + base64::EncodedLength(response.Block.size()) + response.Text.size() +
+              response.Error.size());
   AppendResponseJson(response, out);
   return out;
 }
