@@ -12,7 +12,7 @@
 
 namespace tv::base64::kernels {
 
-enum class Kind { kPortable, kSsse3, kAvx2 };
+enum class Kind { kPortable, kSsse3, kAvx2, kAvx512Vbmi };
 
 #if defined(__x86_64__)
 // Whether this processor (and system) can run the kernel.
