@@ -154,6 +154,54 @@ QuantumResult DecodeQuantum(const unsigned char* src, size_t len, size_t si, cha
   return result;
 }
 
+// The portable loops, from character si on (the characters before it, whole alphabet groups,
+// are decoded already); returns how many bytes dst holds then. bad_at is set on a fault.
+size_t DecodeFrom(const unsigned char* src, size_t len, size_t si, char* dst, std::optional<size_t>& bad_at) {
+  size_t n = si / 4 * 3;
+  // Each eight alphabet characters give six bytes, stored as one 8-byte word; the two bytes
+  // past them are overwritten by what follows or cut off at the end.
+  while (len - si >= 16) {
+    const uint32_t a = Quantum(src + si);
+    const uint32_t b = Quantum(src + si + 4);
+    const uint32_t c = Quantum(src + si + 8);
+    const uint32_t d = Quantum(src + si + 12);
+    if ((a | b | c | d) & kBad) break;
+    StoreBigEndian64(dst + n, uint64_t{a} << 40 | uint64_t{b} << 16);
+    StoreBigEndian64(dst + n + 6, uint64_t{c} << 40 | uint64_t{d} << 16);
+    si += 16;
+    n += 12;
+  }
+  while (len - si >= 8) {
+    const uint32_t a = Quantum(src + si);
+    const uint32_t b = Quantum(src + si + 4);
+    if ((a | b) & kBad) break;
+    StoreBigEndian64(dst + n, uint64_t{a} << 40 | uint64_t{b} << 16);
+    si += 8;
+    n += 6;
+  }
+  while (si < len) {
+    if (len - si >= 4) {
+      const uint32_t a = Quantum(src + si);
+      if (!(a & kBad)) {
+        dst[n] = static_cast<char>(a >> 16);
+        dst[n + 1] = static_cast<char>(a >> 8);
+        dst[n + 2] = static_cast<char>(a);
+        si += 4;
+        n += 3;
+        continue;
+      }
+    }
+    const QuantumResult q = DecodeQuantum(src, len, si, dst + n);
+    n += q.written;
+    si = q.next;
+    if (q.failed) {
+      bad_at = q.bad_at;
+      break;
+    }
+  }
+  return n;
+}
+
 }  // namespace
 
 void EncodeTo(std::string_view bytes, std::string& out) { kernels::EncodeToWith(kernels::Best(), bytes, out); }
@@ -202,51 +250,30 @@ Status kernels::DecodeToWith(Kind kind, std::string_view text, std::string& out)
   // Room for every quantum plus the slack that the wide stores of the kernels and of the fast loop
   // write past the end.
   ResizeAndFill(out, len / 4 * 3 + 8, [&](char* dst) {
-    size_t si = DecodePrefix(kind, src, len, dst);
-    size_t n = si / 4 * 3;
-    // Each eight alphabet characters give six bytes, stored as one 8-byte word; the two bytes
-    // past them are overwritten by what follows or cut off at the end.
-    while (len - si >= 16) {
-      const uint32_t a = Quantum(src + si);
-      const uint32_t b = Quantum(src + si + 4);
-      const uint32_t c = Quantum(src + si + 8);
-      const uint32_t d = Quantum(src + si + 12);
-      if ((a | b | c | d) & kBad) break;
-      StoreBigEndian64(dst + n, uint64_t{a} << 40 | uint64_t{b} << 16);
-      StoreBigEndian64(dst + n + 6, uint64_t{c} << 40 | uint64_t{d} << 16);
-      si += 16;
-      n += 12;
-    }
-    while (len - si >= 8) {
-      const uint32_t a = Quantum(src + si);
-      const uint32_t b = Quantum(src + si + 4);
-      if ((a | b) & kBad) break;
-      StoreBigEndian64(dst + n, uint64_t{a} << 40 | uint64_t{b} << 16);
-      si += 8;
-      n += 6;
-    }
-    while (si < len) {
-      if (len - si >= 4) {
-        const uint32_t a = Quantum(src + si);
-        if (!(a & kBad)) {
-          dst[n] = static_cast<char>(a >> 16);
-          dst[n + 1] = static_cast<char>(a >> 8);
-          dst[n + 2] = static_cast<char>(a);
-          si += 4;
-          n += 3;
-          continue;
-        }
-      }
-      const QuantumResult q = DecodeQuantum(src, len, si, dst + n);
-      n += q.written;
-      si = q.next;
-      if (q.failed) {
-        bad_at = q.bad_at;
-        break;
-      }
-    }
-    return n;
+    return DecodeFrom(src, len, DecodePrefix(kind, src, len, dst), dst, bad_at);
   });
+  if (bad_at) return Fail(Illegal(*bad_at));
+  return Ok();
+}
+
+size_t DecodeRun(std::string_view text, std::string& out) {
+  const auto* src = reinterpret_cast<const unsigned char*>(text.data());
+  const size_t len = text.size();
+  out.clear();
+  size_t done = 0;
+  ResizeAndFill(out, len / 4 * 3 + 8, [&](char* dst) {
+    done = kernels::DecodePrefix(kernels::Best(), src, len, dst);
+    return done / 4 * 3;
+  });
+  return done;
+}
+
+Status DecodeRest(std::string_view text, size_t done, std::string& out) {
+  const auto* src = reinterpret_cast<const unsigned char*>(text.data());
+  const size_t len = text.size();
+  std::optional<size_t> bad_at;
+  // Growing the room keeps the bytes decoded so far.
+  ResizeAndFill(out, len / 4 * 3 + 8, [&](char* dst) { return DecodeFrom(src, len, done, dst, bad_at); });
   if (bad_at) return Fail(Illegal(*bad_at));
   return Ok();
 }

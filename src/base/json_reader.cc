@@ -131,16 +131,25 @@ bool Reader::ReadString(std::string& out) {
   return ReadStringSlow(out);
 }
 
-bool Reader::ReadPlainString(std::string_view& out) {
-  if (!ok_) return false;
+const char* Reader::PlainStringStart() {
+  if (!ok_) return nullptr;
   SkipSpace();
-  if (p_ == end_ || *p_ != '"') return false;
-  const char* start = p_ + 1;
-  const size_t plain = scan::ReaderPlainPrefix(start, static_cast<size_t>(end_ - start));
-  if (start + plain == end_ || start[plain] != '"') return false;
-  out = std::string_view(start, plain);
-  p_ = start + plain + 1;
+  if (p_ == end_ || *p_ != '"') return nullptr;
+  return p_ + 1;
+}
+
+bool Reader::FinishPlainString(const char* start, size_t vouched, std::string_view& out) {
+  const char* run = start + vouched;
+  const char* stop = run + scan::ReaderPlainPrefix(run, static_cast<size_t>(end_ - run));
+  if (stop == end_ || *stop != '"') return false;
+  out = std::string_view(start, static_cast<size_t>(stop - start));
+  p_ = stop + 1;
   return true;
+}
+
+bool Reader::ReadPlainString(std::string_view& out) {
+  const char* start = PlainStringStart();
+  return start != nullptr && FinishPlainString(start, 0, out);
 }
 
 bool Reader::ReadStringSlow(std::string& out) {

@@ -74,20 +74,28 @@ bool RequestDecoding::ReadObject(json::Reader& reader) {
 
 bool RequestDecoding::ReadData(json::Reader& reader) {
   if (reader.Peek() == json::Type::kNull) return reader.ReadNull();
+  // A block's text goes straight from the message into its bytes: the decoder takes the alphabet
+  // run at the front, which no other scan then has to look at, and the rest once the end is known.
+  // Only as much as the longest block's text is decoded ahead.
+  std::string& block = request_.Block;
+  size_t run = 0;
   std::string_view text;
-  if (!reader.ReadPlainString(text)) {
-    request_.Block.clear();
+  const bool plain = reader.ReadPlainString(text, [&](std::string_view rest) {
+    run = base64::DecodeRun(rest.substr(0, kMaxEncodedBlock), block);
+    return run;
+  });
+  if (!plain) {
+    block.clear();
     return reader.ReadString(request_.Data);
   }
-  // A block's text goes straight from the message into its bytes, when they give it back exactly.
-  // Anything else is kept as text, so that the block commands check and decode it as they would
-  // any text (an oversized one is never decoded).
-  if (!text.empty() && text.size() <= kMaxEncodedBlock && base64::DecodeTo(text, request_.Block) &&
+  // The bytes stand for the text only when they give it back exactly; anything else stays text, so
+  // that the block commands check and decode it as they would any text.
+  if (!text.empty() && text.size() <= kMaxEncodedBlock && base64::DecodeRest(text, run, block) &&
       base64::PaddingBitsClear(text)) {
     request_.Data.clear();
     return true;
   }
-  request_.Block.clear();
+  block.clear();
   request_.Data.assign(text);
   return true;
 }
