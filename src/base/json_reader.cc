@@ -147,11 +147,6 @@ bool Reader::FinishPlainString(const char* start, size_t vouched, std::string_vi
   return true;
 }
 
-bool Reader::ReadPlainString(std::string_view& out) {
-  const char* start = PlainStringStart();
-  return start != nullptr && FinishPlainString(start, 0, out);
-}
-
 bool Reader::ReadStringSlow(std::string& out) {
   for (;;) {
     if (p_ == end_) return Fail();

@@ -40,9 +40,8 @@ class Reader {
   bool ReadString(std::string& out);  // replaces out
   // Takes the next value when it is a string with nothing to decode (no escape, no byte outside
   // ASCII) and gives it as a view into the text. Otherwise consumes nothing, and does not fail.
-  bool ReadPlainString(std::string_view& out);
-  // The same, but first hands the text after the opening quote to vouch, which returns how many
-  // bytes at its front it has found plain itself (at most all of them); those are not scanned again.
+  // First it hands the text after the opening quote to vouch, which returns how many bytes at its
+  // front it has found plain itself (at most all of them); those are not scanned again.
   template <class Vouch>
   bool ReadPlainString(std::string_view& out, Vouch&& vouch) {
     const char* start = PlainStringStart();
