@@ -448,7 +448,8 @@ void RunRatio(benchmark::State& state, Path& path, Floor& floor) {
   for (auto _ : state) {
     double p = 0;
     double f = 0;
-    const bool ok = pathFirst ? TimeBlocks(path, p) && TimeBlocks(floor, f) : TimeBlocks(floor, f) && TimeBlocks(path, p);
+    const bool ok =
+        pathFirst ? TimeBlocks(path, p) && TimeBlocks(floor, f) : TimeBlocks(floor, f) && TimeBlocks(path, p);
     if (!ok) {
       state.SkipWithError(!path.error.empty() ? path.error.c_str() : floor.error.c_str());
       return;
@@ -538,7 +539,9 @@ void PlainWholeFile(benchmark::State& state, bool sync) {
   for (auto _ : state) {
     auto fd = tv::fs::Open(part, O_WRONLY | O_CREAT | O_EXCL, 0600);
     bool ok = static_cast<bool>(fd);
-    for (int64_t at = 0; ok && at < kWholeFile; at += kBlock) ok = static_cast<bool>(tv::fs::WriteAll(fd->get(), block, part));
+    for (int64_t at = 0; ok && at < kWholeFile; at += kBlock) {
+      ok = static_cast<bool>(tv::fs::WriteAll(fd->get(), block, part));
+    }
     if (ok && sync) ok = ::fsync(fd->get()) == 0;
     ok = ok && fd->Close(part) && ::rename(part.c_str(), final.c_str()) == 0;
     if (!ok) {
@@ -593,8 +596,10 @@ BENCHMARK(BM_Transfer2GiB)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRea
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::AddCustomContext("units", "G/s is GiB/s (2^30 bytes/s), M/s MiB/s; bytes are those of the 64 KiB blocks");
-  benchmark::AddCustomContext("writes", "to the page cache; only BM_PlainWriteFsync (and a finish that syncs) wait for the disk");
+  benchmark::AddCustomContext("units",
+                              "G/s is GiB/s (2^30 bytes/s), M/s MiB/s; bytes are those of the 64 KiB blocks");
+  benchmark::AddCustomContext("writes",
+                              "to the page cache; only BM_PlainWriteFsync (and a finish that syncs) wait for the disk");
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();

@@ -211,7 +211,9 @@ BENCHMARK(BM_IdleWorkerCpu)->ArgName("idle_ms")->Arg(500)->Arg(2000)->Arg(4000)-
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::AddCustomContext("units", "p50_us and p99_us: microseconds per round trip; idle_cpu_us: CPU microseconds of the whole process per idle stretch");
+  benchmark::AddCustomContext("units",
+                              "p50_us, p99_us: microseconds per round trip; "
+                              "idle_cpu_us: CPU microseconds of the whole process per idle stretch");
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();

@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {
   // The input is the data member's literal; a valid block's text is grown from a short seed by
   // repeating it, so that the long runs of the vector kernels are reached too.
   std::string literal(reinterpret_cast<const char*>(input), size);
-  if (!literal.empty() && literal[0] == '#') {
+  if (literal.size() > 1 && literal[0] == '#') {
     std::string grown;
     while (grown.size() < 70000) grown += literal.substr(1);
     literal = grown + literal.substr(1, literal.size() % 5);

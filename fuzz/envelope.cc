@@ -59,6 +59,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The written response is JSON again, and the members a request shares with it read back.
   const auto again = tv::connector::DecodeRequest(json);
   Check(again.has_value());
-  Check(again->RID == response.RID && again->Data == response.Data);
+  Check(again->RID == response.RID && again->DataText() == response.Data);
   return 0;
 }
