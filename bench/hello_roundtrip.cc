@@ -8,8 +8,8 @@
 // not, so it says little alone.
 //
 // BM_IdleWorkerCpu lets the viewer sit idle after one round trip for 0.5, 2 and 4 s and reports the
-// CPU time the process spent meanwhile (idle_cpu_us): it must not grow with the idle time, since the
-// worker watches for a next request only briefly before it sleeps.
+// CPU time the process spent meanwhile (idle_cpu_us, the median of five stretches): it must not grow
+// with the idle time, since the worker watches for a next request only briefly before it sleeps.
 
 #include <benchmark/benchmark.h>
 #include <pthread.h>
@@ -192,7 +192,7 @@ void BM_IdleWorkerCpu(benchmark::State& state) {
     return;
   }
   const auto idle = std::chrono::milliseconds(state.range(0));
-  double spent = 0;
+  std::vector<double> spent;
   for (auto _ : state) {
     if (!RoundTrip(*viewer)) {
       state.SkipWithError("wrong reply");
@@ -201,11 +201,15 @@ void BM_IdleWorkerCpu(benchmark::State& state) {
     // Every worker is now idle: this one has just answered, the others long ago.
     const double before = ProcessCpuMicros();
     std::this_thread::sleep_for(idle);
-    spent += ProcessCpuMicros() - before;
+    spent.push_back(ProcessCpuMicros() - before);
   }
-  state.counters["idle_cpu_us"] = spent / static_cast<double>(std::max<int64_t>(1, state.iterations()));
+  if (spent.empty()) return;
+  // The median, since a busy machine now and then charges a stray millisecond to a sleeping process.
+  std::sort(spent.begin(), spent.end());
+  state.counters["idle_cpu_us"] = spent[spent.size() / 2];
+  state.counters["idle_cpu_us_max"] = spent.back();
 }
-BENCHMARK(BM_IdleWorkerCpu)->ArgName("idle_ms")->Arg(500)->Arg(2000)->Arg(4000)->Iterations(3)->UseRealTime()
+BENCHMARK(BM_IdleWorkerCpu)->ArgName("idle_ms")->Arg(500)->Arg(2000)->Arg(4000)->Iterations(5)->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -23,7 +23,9 @@ bool RequestQueue::TryPut(connector::Request request) {
 }
 
 connector::Request RequestQueue::Take() {
-  if (count_.load(std::memory_order_acquire) == 0) {
+  // With a single hardware thread the putter could only run once the watching ends.
+  static const bool watch = std::thread::hardware_concurrency() > 1;
+  if (watch && count_.load(std::memory_order_acquire) == 0) {
     const auto until = std::chrono::steady_clock::now() + kSpinWindow;
     // Every few rounds the clock is read and the processor offered to others, so that a putter
     // sharing this one processor is not held up by the watching.
