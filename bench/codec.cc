@@ -1,5 +1,6 @@
 // Throughput of the codec on the largest messages the bridge carries: one 64 KiB block, which is
-// 87,384 base64 characters. The kernel benchmarks take kind 0 (portable), 1 (SSSE3) or 2 (AVX2).
+// 87,384 base64 characters. The kernel benchmarks take kind 0 (portable), 1 (SSSE3), 2 (AVX2) or
+// 3 (AVX-512 VBMI).
 
 #include <benchmark/benchmark.h>
 
@@ -108,7 +109,7 @@ void BM_Base64EncodeKernel(benchmark::State& state) {
 
 void KernelArgs(benchmark::internal::Benchmark* b) {
   using tv::base64::kernels::Kind;
-  for (Kind kind : {Kind::kPortable, Kind::kSsse3, Kind::kAvx2}) b->Arg(static_cast<int>(kind));
+  for (Kind kind : {Kind::kPortable, Kind::kSsse3, Kind::kAvx2, Kind::kAvx512Vbmi}) b->Arg(static_cast<int>(kind));
   b->ArgName("kind");
 }
 BENCHMARK(BM_Base64DecodeKernel)->Apply(KernelArgs);

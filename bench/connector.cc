@@ -1,6 +1,22 @@
-// Throughput of the connector host on the bulk paths: incoming blocks into a part file, and
-// offered files read in blocks to the response text. Files live in a temporary folder on the
-// ordinary file system (TMPDIR or /tmp).
+// Throughput of the connector host on the bulk paths, each beside the plain system call it is
+// measured against, so that every ratio comes from one run of this one program:
+//
+//   incoming blocks   BM_ChunkThroughHandle, BM_ChunkFromMessageText   floor BM_PlainWrite
+//   offered files     BM_ReadToResponseJson, BM_ReadToReplyScript      floor BM_PlainPread
+//   whole transfers   BM_TransferWithFinish                            floors BM_PlainWriteRename,
+//                                                                             BM_PlainWriteFsync
+//
+// The BM_Ratio* benchmarks interleave a path and its floor round by round and report the median of
+// the per-round ratios (x_floor: the path's rate as a share of the floor's), which holds up on a
+// busy machine where two separate runs would not.
+//
+// Units: Google Benchmark's G/s and M/s are GiB/s and MiB/s (2^30 and 2^20 bytes per second); the
+// *_GiBps counters are GiB/s too. Bytes are those of the blocks (64 KiB each), not of the texts.
+//
+// Writes go to the page cache: none of the block benchmarks waits for the disk. Only the floor
+// BM_PlainWriteFsync and, once "finish" syncs the file before it renames it, BM_TransferWithFinish
+// include a sync; BM_PlainWriteRename is the same floor without it. Files live in a temporary folder
+// on the ordinary file system (TMPDIR or /tmp); reads come from the page cache.
 //
 // BM_Transfer2GiB sends one whole 2 GiB file; run it alone to see the peak memory of a transfer:
 //   /usr/bin/time -v bench_connector --benchmark_filter=BM_Transfer2GiB
@@ -10,11 +26,15 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "base/base64.h"
 #include "base/fs.h"
@@ -34,10 +54,13 @@ constexpr int64_t kBlock = 65536;
 // Part files are started over at this size, so that a long run does not fill the disk.
 constexpr int64_t kRotateBytes = int64_t{256} << 20;
 
-std::string RandomBytes(size_t n) {
-  std::mt19937_64 random(7);
+std::string RandomBytes(size_t n, uint64_t seed = 7) {
+  std::mt19937_64 random(seed);
   std::string bytes(n, '\0');
-  for (auto& b : bytes) b = static_cast<char>(random());
+  for (size_t i = 0; i < n; i += 8) {
+    const uint64_t word = random();
+    std::memcpy(bytes.data() + i, &word, std::min<size_t>(8, n - i));
+  }
   return bytes;
 }
 
@@ -72,7 +95,7 @@ struct Bench {
   }
   ~Bench() { host.Close(); }
 
-  Response Do(Request r) { return host.Handle(r); }
+  Response Do(const Request& r) { return host.Handle(r); }
   bool Begin(uint32_t id, int64_t size) {
     Request r;
     r.Cmd = "begin";
@@ -81,11 +104,27 @@ struct Bench {
     r.Size = size;
     return Do(r).Error.empty();
   }
+  bool Finish(uint32_t id) {
+    Request r;
+    r.Cmd = "finish";
+    r.ID = id;
+    return Do(r).Error.empty();
+  }
   void Cancel(uint32_t id) {
     Request r;
     r.Cmd = "cancel";
     r.ID = id;
     Do(r);
+  }
+  // Deletes the held file of transfer id and frees its budget: an empty held file under spare
+  // replaces it on the clipboard, which deletes the other.
+  void DropHeld(uint32_t spare) {
+    Begin(spare, 0);
+    Finish(spare);
+    Request drop;
+    drop.Cmd = "clipboard-write";
+    drop.IDs = {spare};
+    Do(drop);
   }
 
   Scratch scratch;
@@ -93,75 +132,254 @@ struct Bench {
   Host host;
 };
 
-void BM_ChunkThroughHandle(benchmark::State& state) {
-  Bench bench;
-  Request chunk;
-  chunk.Cmd = "chunk";
-  chunk.ID = 1;
-  chunk.Data = tv::base64::Encode(RandomBytes(kBlock));
-  if (!bench.Begin(1, kRotateBytes)) state.SkipWithError("begin failed");
-  for (auto _ : state) {
-    if (chunk.Offset == kRotateBytes) {
-      state.PauseTiming();
-      bench.Cancel(1);
-      bench.Begin(1, kRotateBytes);
-      chunk.Offset = 0;
-      state.ResumeTiming();
-    }
-    Response response = bench.host.Handle(chunk);
-    if (!response.Error.empty()) {
-      state.SkipWithError(response.Error.c_str());
-      break;
-    }
-    chunk.Offset += kBlock;
-  }
-  state.SetBytesProcessed(state.iterations() * kBlock);
-}
-BENCHMARK(BM_ChunkThroughHandle)->UseRealTime();
+// Each step below does the work of one 64 KiB block. Due tells when the file must be started over,
+// which Rotate does outside the measured time.
 
-// A file written with write(2) alone, started anew (outside the timing) every kRotateBytes so that
-// the floor measures the same file sizes as the chunk path.
-class PlainFile {
+// A block as a decoded request, through Handle.
+class ChunkRequestStep {
  public:
-  PlainFile(const Scratch& scratch, benchmark::State& state)
-      : file_(tv::path::Join({scratch.path, "plain.bin"})), fd_(open()) {
-    if (!fd_) state.SkipWithError("open failed");
+  explicit ChunkRequestStep(Bench& bench) : bench_(bench) {
+    chunk_.Cmd = "chunk";
+    chunk_.ID = 1;
+    chunk_.Data = tv::base64::Encode(RandomBytes(kBlock));
+    ok_ = bench_.Begin(1, kRotateBytes);
   }
+  bool Due() const { return chunk_.Offset == kRotateBytes; }
+  void Rotate() {
+    bench_.Cancel(1);
+    ok_ = bench_.Begin(1, kRotateBytes);
+    chunk_.Offset = 0;
+  }
+  bool Step() {
+    Response response = bench_.host.Handle(chunk_);
+    if (!ok_ || !response.Error.empty()) return Failed(ok_ ? response.Error : "begin failed");
+    chunk_.Offset += kBlock;
+    return true;
+  }
+  std::string error;
 
-  bool Write(std::string_view block, benchmark::State& state) {
-    if (written_ == kRotateBytes) {
-      state.PauseTiming();
-      fd_->Close(file_);
-      ::unlink(file_.c_str());
-      fd_ = open();
-      written_ = 0;
-      state.ResumeTiming();
+ private:
+  bool Failed(std::string why) {
+    error = std::move(why);
+    return false;
+  }
+  Bench& bench_;
+  Request chunk_;
+  bool ok_ = false;
+};
+
+// A block from the page's message text to the written block: decode, then Handle.
+class ChunkTextStep {
+ public:
+  explicit ChunkTextStep(Bench& bench) : bench_(bench) {
+    message_ = R"({"request":{"rid":4711,"cmd":"chunk","id":1,"offset":)";
+    offsetAt_ = message_.size();
+    message_ += std::string(kOffsetWidth, ' ') + R"(,"data":")" + tv::base64::Encode(RandomBytes(kBlock)) + "\"}}";
+    SetOffset(0);
+    ok_ = bench_.Begin(1, kRotateBytes);
+  }
+  bool Due() const { return offset_ == kRotateBytes; }
+  void Rotate() {
+    bench_.Cancel(1);
+    ok_ = bench_.Begin(1, kRotateBytes);
+    SetOffset(0);
+  }
+  bool Step() {
+    if (!ok_) return Failed("begin failed");
+    auto envelope = tv::viewer::DecodeEnvelope(message_);
+    if (!envelope || !envelope->Request) return Failed("message not decoded");
+    Response response = bench_.host.Handle(*envelope->Request);
+    if (!response.Error.empty()) return Failed(response.Error);
+    SetOffset(offset_ + kBlock);  // twelve bytes patched in place
+    return true;
+  }
+  std::string error;
+
+ private:
+  // The offset is padded with blanks to a fixed width, so each message is patched in place.
+  static constexpr size_t kOffsetWidth = 12;
+  void SetOffset(int64_t offset) {
+    offset_ = offset;
+    const std::string digits = std::to_string(offset);
+    message_.replace(offsetAt_, kOffsetWidth, std::string(kOffsetWidth - digits.size(), ' ') + digits);
+  }
+  bool Failed(std::string why) {
+    error = std::move(why);
+    return false;
+  }
+  Bench& bench_;
+  std::string message_;
+  size_t offsetAt_ = 0;
+  int64_t offset_ = 0;
+  bool ok_ = false;
+};
+
+// The floor of the block paths: the same blocks written with write(2) alone, to a file on the same
+// file system that is started anew every kRotateBytes, as the part files are.
+class PlainWriteStep {
+ public:
+  PlainWriteStep(const Scratch& scratch, bool decode)
+      : file_(tv::path::Join({scratch.path, "plain.bin"})), fd_(open()), decode_(decode) {
+    block_ = RandomBytes(kBlock);
+    text_ = tv::base64::Encode(block_);
+  }
+  bool Due() const { return written_ == kRotateBytes; }
+  void Rotate() {
+    if (fd_) (void)fd_->Close(file_);
+    ::unlink(file_.c_str());
+    fd_ = open();
+    written_ = 0;
+  }
+  bool Step() {
+    if (!fd_) return Failed("open failed");
+    std::string_view block = block_;
+    tv::Result<std::string> decoded;
+    if (decode_) {
+      decoded = tv::base64::Decode(text_);
+      if (!decoded) return Failed("decode failed");
+      block = *decoded;
     }
-    if (!fd_ || !tv::fs::WriteAll(fd_->get(), block, file_)) return false;
+    if (!tv::fs::WriteAll(fd_->get(), block, file_)) return Failed("write failed");
     written_ += static_cast<int64_t>(block.size());
     return true;
   }
+  std::string error;
 
  private:
   tv::Result<tv::fs::UniqueFd> open() { return tv::fs::Open(file_, O_WRONLY | O_CREAT | O_TRUNC, 0600); }
-
+  bool Failed(std::string why) {
+    error = std::move(why);
+    return false;
+  }
   std::string file_;
   tv::Result<tv::fs::UniqueFd> fd_;
+  bool decode_;
+  std::string block_;
+  std::string text_;
   int64_t written_ = 0;
 };
 
-// The floor: the same blocks written with write(2) alone, to the same file system.
-void BM_PlainWrite(benchmark::State& state) {
-  Scratch scratch;
-  PlainFile plain(scratch, state);
-  const std::string block = RandomBytes(kBlock);
+constexpr int64_t kOfferedFileSize = int64_t{64} << 20;
+constexpr size_t kOfferedBlocks = static_cast<size_t>(kOfferedFileSize / kBlock);
+
+// A 64 MiB file of random bytes, every block different, so that an answer that carried an earlier
+// block's bytes would be caught. Heads holds the base64 of each block's first six bytes.
+struct OfferedFile {
+  explicit OfferedFile(const Scratch& scratch) : path(tv::path::Join({scratch.path, "offered.bin"})) {
+    const std::string content = RandomBytes(static_cast<size_t>(kOfferedFileSize), 11);
+    auto fd = tv::fs::Open(path, O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ok = fd && tv::fs::WriteAll(fd->get(), content, path) && fd->Close(path);
+    for (size_t i = 0; i < kOfferedBlocks; ++i) {
+      heads.push_back(tv::base64::Encode(std::string_view(content).substr(i * kBlock, 6)));
+      firstBytes.push_back(content.substr(i * kBlock, 6));
+    }
+  }
+  std::string path;
+  bool ok = false;
+  std::vector<std::string> heads;
+  std::vector<std::string> firstBytes;
+};
+
+// An offered file read in blocks, in order, each answer made into its JSON text (script false) or
+// into the script that delivers it to the page (script true).
+class ReadStep {
+ public:
+  ReadStep(Bench& bench, bool script) : bench_(bench), file_(bench.scratch), script_(script) {
+    bench_.clipboard->files = {file_.path};
+    Request list;
+    list.Cmd = "clipboard-read";
+    ok_ = file_.ok && bench_.Do(list).Files.size() == 1;
+    read_.Cmd = "read";
+    read_.ID = 1;
+    read_.Length = kBlock;
+    const std::string head = R"({"rid":0,"data":")";
+    dataAt_ = (script_ ? std::strlen(tv::viewer::kReplyPrefix) : 0) + head.size();
+  }
+  bool Due() const { return false; }
+  void Rotate() {}
+  bool Step() {
+    if (!ok_) return Failed("offer failed");
+    Response response = bench_.host.Handle(read_);
+    text_ = script_ ? tv::viewer::ReplyScript(response) : tv::connector::ResponseJson(response);
+    const size_t block = static_cast<size_t>(read_.Offset / kBlock);
+    if (text_.size() < dataAt_ + 8 || text_.compare(dataAt_, 8, file_.heads[block]) != 0) {
+      return Failed("read failed or answered another block");
+    }
+    textBytes += text_.size();
+    read_.Offset = (read_.Offset + kBlock) % kOfferedFileSize;
+    return true;
+  }
+  std::string error;
+  size_t textBytes = 0;
+
+ private:
+  bool Failed(std::string why) {
+    error = std::move(why);
+    return false;
+  }
+  Bench& bench_;
+  OfferedFile file_;
+  bool script_;
+  Request read_;
+  size_t dataAt_ = 0;
+  bool ok_ = false;
+  std::string text_;
+};
+
+// The floor of the read paths: the same blocks of the same kind of file with pread(2) alone.
+class PlainPreadStep {
+ public:
+  explicit PlainPreadStep(const Scratch& scratch) : file_(scratch), buffer_(kBlock, '\0') {
+    if (auto fd = tv::fs::Open(file_.path, O_RDONLY); fd) fd_ = std::move(*fd);
+  }
+  bool Due() const { return false; }
+  void Rotate() {}
+  bool Step() {
+    const ssize_t got = ::pread(fd_.get(), buffer_.data(), kBlock, offset_);
+    const size_t block = static_cast<size_t>(offset_ / kBlock);
+    if (got != kBlock || buffer_.compare(0, 6, file_.firstBytes[block]) != 0) {
+      error = "pread failed";
+      return false;
+    }
+    offset_ = (offset_ + kBlock) % kOfferedFileSize;
+    return true;
+  }
+  std::string error;
+
+ private:
+  OfferedFile file_;
+  tv::fs::UniqueFd fd_;
+  std::string buffer_;
+  int64_t offset_ = 0;
+};
+
+template <class Step>
+void RunBlocks(benchmark::State& state, Step& step) {
   for (auto _ : state) {
-    if (!plain.Write(block, state)) {
-      state.SkipWithError("write failed");
+    if (step.Due()) {
+      state.PauseTiming();
+      step.Rotate();
+      state.ResumeTiming();
+    }
+    if (!step.Step()) {
+      state.SkipWithError(step.error.c_str());
       break;
     }
   }
   state.SetBytesProcessed(state.iterations() * kBlock);
+}
+
+void BM_ChunkThroughHandle(benchmark::State& state) {
+  Bench bench;
+  ChunkRequestStep step(bench);
+  RunBlocks(state, step);
+}
+BENCHMARK(BM_ChunkThroughHandle)->UseRealTime();
+
+void BM_PlainWrite(benchmark::State& state) {
+  Scratch scratch;
+  PlainWriteStep step(scratch, false);
+  RunBlocks(state, step);
 }
 BENCHMARK(BM_PlainWrite)->UseRealTime();
 
@@ -169,119 +387,179 @@ BENCHMARK(BM_PlainWrite)->UseRealTime();
 // this and BM_ChunkThroughHandle is the host's own share.
 void BM_DecodeAndPlainWrite(benchmark::State& state) {
   Scratch scratch;
-  PlainFile plain(scratch, state);
-  const std::string text = tv::base64::Encode(RandomBytes(kBlock));
-  for (auto _ : state) {
-    auto block = tv::base64::Decode(text);
-    if (!block || !plain.Write(*block, state)) {
-      state.SkipWithError("decode or write failed");
-      break;
-    }
-  }
-  state.SetBytesProcessed(state.iterations() * kBlock);
+  PlainWriteStep step(scratch, true);
+  RunBlocks(state, step);
 }
 BENCHMARK(BM_DecodeAndPlainWrite)->UseRealTime();
 
-// From the page's message text to the written block: decode, then Handle.
 void BM_ChunkFromMessageText(benchmark::State& state) {
   Bench bench;
-  // The offset is padded with blanks to a fixed width, so each message is patched in place.
-  constexpr size_t kOffsetWidth = 12;
-  std::string message = R"({"request":{"rid":4711,"cmd":"chunk","id":1,"offset":)";
-  const size_t offsetAt = message.size();
-  message += std::string(kOffsetWidth, ' ') + R"(,"data":")" + tv::base64::Encode(RandomBytes(kBlock)) + "\"}}";
-  auto setOffset = [&](int64_t offset) {
-    std::string digits = std::to_string(offset);
-    message.replace(offsetAt, kOffsetWidth, std::string(kOffsetWidth - digits.size(), ' ') + digits);
-  };
-  int64_t offset = 0;
-  setOffset(0);
-  if (!bench.Begin(1, kRotateBytes)) state.SkipWithError("begin failed");
-  for (auto _ : state) {
-    if (offset == kRotateBytes) {
-      state.PauseTiming();
-      bench.Cancel(1);
-      bench.Begin(1, kRotateBytes);
-      offset = 0;
-      setOffset(0);
-      state.ResumeTiming();
-    }
-    auto envelope = tv::viewer::DecodeEnvelope(message);
-    if (!envelope || !envelope->Request) {
-      state.SkipWithError("message not decoded");
-      break;
-    }
-    Response response = bench.host.Handle(*envelope->Request);
-    if (!response.Error.empty()) {
-      state.SkipWithError(response.Error.c_str());
-      break;
-    }
-    offset += kBlock;
-    setOffset(offset);  // twelve bytes patched in place
-  }
-  state.SetBytesProcessed(state.iterations() * kBlock);
+  ChunkTextStep step(bench);
+  RunBlocks(state, step);
 }
 BENCHMARK(BM_ChunkFromMessageText)->UseRealTime();
 
-constexpr int64_t kOfferedFileSize = int64_t{64} << 20;
-
-// Offers a 64 MiB file of random bytes and gives the request that reads its first block.
-Request OfferFileForReading(Bench& bench, benchmark::State& state) {
-  const std::string file = tv::path::Join({bench.scratch.path, "offered.bin"});
-  {
-    auto fd = tv::fs::Open(file, O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    const std::string block = RandomBytes(kBlock);
-    for (int64_t at = 0; fd && at < kOfferedFileSize; at += kBlock) (void)tv::fs::WriteAll(fd->get(), block, file);
-  }
-  bench.clipboard->files = {file};
-  Request list;
-  list.Cmd = "clipboard-read";
-  if (bench.Do(list).Files.size() != 1) state.SkipWithError("offer failed");
-  Request read;
-  read.Cmd = "read";
-  read.ID = 1;
-  read.Length = kBlock;
-  return read;
+void BM_PlainPread(benchmark::State& state) {
+  Scratch scratch;
+  PlainPreadStep step(scratch);
+  RunBlocks(state, step);
 }
+BENCHMARK(BM_PlainPread)->UseRealTime();
 
-// An offered file read in blocks, each answer encoded to its JSON text.
 void BM_ReadToResponseJson(benchmark::State& state) {
   Bench bench;
-  Request read = OfferFileForReading(bench, state);
-  size_t textBytes = 0;
-  for (auto _ : state) {
-    Response response = bench.host.Handle(read);
-    std::string json = tv::connector::ResponseJson(response);
-    if (response.Data.empty()) {
-      state.SkipWithError("read failed");
-      break;
-    }
-    textBytes += json.size();
-    benchmark::DoNotOptimize(json);
-    read.Offset = (read.Offset + kBlock) % kOfferedFileSize;
-  }
-  state.SetBytesProcessed(state.iterations() * kBlock);
-  state.counters["json_bytes_per_block"] = static_cast<double>(textBytes) / static_cast<double>(state.iterations());
+  ReadStep step(bench, false);
+  RunBlocks(state, step);
+  state.counters["json_bytes_per_block"] =
+      static_cast<double>(step.textBytes) / static_cast<double>(std::max<int64_t>(1, state.iterations()));
 }
 BENCHMARK(BM_ReadToResponseJson)->UseRealTime();
 
-// The same reads, each answer made into the script that delivers it to the page.
 void BM_ReadToReplyScript(benchmark::State& state) {
   Bench bench;
-  Request read = OfferFileForReading(bench, state);
-  for (auto _ : state) {
-    Response response = bench.host.Handle(read);
-    std::string script = tv::viewer::ReplyScript(response);
-    if (response.Data.empty()) {
-      state.SkipWithError("read failed");
-      break;
-    }
-    benchmark::DoNotOptimize(script);
-    read.Offset = (read.Offset + kBlock) % kOfferedFileSize;
-  }
-  state.SetBytesProcessed(state.iterations() * kBlock);
+  ReadStep step(bench, true);
+  RunBlocks(state, step);
 }
 BENCHMARK(BM_ReadToReplyScript)->UseRealTime();
+
+// One round: kRoundBlocks blocks of the path and as many of its floor, the order swapped every
+// round. Each block is timed alone, so rotations stay outside.
+constexpr int kRoundBlocks = 32;
+
+template <class Step>
+bool TimeBlocks(Step& step, double& seconds) {
+  using Clock = std::chrono::steady_clock;
+  seconds = 0;
+  for (int i = 0; i < kRoundBlocks; ++i) {
+    if (step.Due()) step.Rotate();
+    const auto start = Clock::now();
+    if (!step.Step()) return false;
+    seconds += std::chrono::duration<double>(Clock::now() - start).count();
+  }
+  return true;
+}
+
+template <class Path, class Floor>
+void RunRatio(benchmark::State& state, Path& path, Floor& floor) {
+  std::vector<double> ratios;
+  double pathSeconds = 0;
+  double floorSeconds = 0;
+  bool pathFirst = true;
+  for (auto _ : state) {
+    double p = 0;
+    double f = 0;
+    const bool ok =
+        pathFirst ? TimeBlocks(path, p) && TimeBlocks(floor, f) : TimeBlocks(floor, f) && TimeBlocks(path, p);
+    if (!ok) {
+      state.SkipWithError(!path.error.empty() ? path.error.c_str() : floor.error.c_str());
+      return;
+    }
+    pathFirst = !pathFirst;
+    ratios.push_back(f / p);
+    pathSeconds += p;
+    floorSeconds += f;
+    state.SetIterationTime(p + f);
+  }
+  std::sort(ratios.begin(), ratios.end());
+  const double bytes = static_cast<double>(state.iterations()) * kRoundBlocks * kBlock;
+  constexpr double kGiB = 1024.0 * 1024.0 * 1024.0;
+  state.counters["x_floor"] = ratios[ratios.size() / 2];
+  state.counters["x_floor_p10"] = ratios[ratios.size() / 10];
+  state.counters["path_GiBps"] = bytes / pathSeconds / kGiB;
+  state.counters["floor_GiBps"] = bytes / floorSeconds / kGiB;
+}
+
+// Target: x_floor >= 0.85.
+void BM_RatioChunkFromMessageTextToPlainWrite(benchmark::State& state) {
+  Bench bench;
+  ChunkTextStep path(bench);
+  PlainWriteStep floor(bench.scratch, false);
+  RunRatio(state, path, floor);
+}
+BENCHMARK(BM_RatioChunkFromMessageTextToPlainWrite)->UseManualTime()->MinTime(2);
+
+void BM_RatioChunkThroughHandleToPlainWrite(benchmark::State& state) {
+  Bench bench;
+  ChunkRequestStep path(bench);
+  PlainWriteStep floor(bench.scratch, false);
+  RunRatio(state, path, floor);
+}
+BENCHMARK(BM_RatioChunkThroughHandleToPlainWrite)->UseManualTime()->MinTime(2);
+
+// Target: x_floor >= 0.7.
+void BM_RatioReadToReplyScriptToPlainPread(benchmark::State& state) {
+  Bench bench;
+  ReadStep path(bench, true);
+  PlainPreadStep floor(bench.scratch);
+  RunRatio(state, path, floor);
+}
+BENCHMARK(BM_RatioReadToReplyScriptToPlainPread)->UseManualTime()->MinTime(2);
+
+// Whole files of 8 MiB: begin, 128 blocks, finish. Each file is deleted again outside the timing.
+constexpr int64_t kWholeFile = int64_t{8} << 20;
+
+void BM_TransferWithFinish(benchmark::State& state) {
+  Bench bench;
+  Request chunk;
+  chunk.Cmd = "chunk";
+  chunk.Data = tv::base64::Encode(RandomBytes(kBlock));
+  uint32_t id = 1;
+  for (auto _ : state) {
+    chunk.ID = id;
+    if (!bench.Begin(id, kWholeFile)) {
+      state.SkipWithError("begin failed");
+      break;
+    }
+    for (chunk.Offset = 0; chunk.Offset < kWholeFile; chunk.Offset += kBlock) {
+      if (auto r = bench.host.Handle(chunk); !r.Error.empty()) {
+        state.SkipWithError(r.Error.c_str());
+        return;
+      }
+    }
+    if (!bench.Finish(id)) {
+      state.SkipWithError("finish failed");
+      break;
+    }
+    state.PauseTiming();
+    bench.DropHeld(id + 1);
+    id += 2;
+    state.ResumeTiming();
+  }
+  state.SetBytesProcessed(state.iterations() * kWholeFile);
+}
+BENCHMARK(BM_TransferWithFinish)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// The floors of a whole file: created, written in the same blocks and renamed into place, with
+// fsync(2) before the rename (sync true) or without.
+void PlainWholeFile(benchmark::State& state, bool sync) {
+  Scratch scratch;
+  const std::string block = RandomBytes(kBlock);
+  const std::string part = tv::path::Join({scratch.path, ".plain.part"});
+  const std::string final = tv::path::Join({scratch.path, "plain.bin"});
+  for (auto _ : state) {
+    auto fd = tv::fs::Open(part, O_WRONLY | O_CREAT | O_EXCL, 0600);
+    bool ok = static_cast<bool>(fd);
+    for (int64_t at = 0; ok && at < kWholeFile; at += kBlock) {
+      ok = static_cast<bool>(tv::fs::WriteAll(fd->get(), block, part));
+    }
+    if (ok && sync) ok = ::fsync(fd->get()) == 0;
+    ok = ok && fd->Close(part) && ::rename(part.c_str(), final.c_str()) == 0;
+    if (!ok) {
+      state.SkipWithError("plain file failed");
+      break;
+    }
+    state.PauseTiming();
+    ::unlink(final.c_str());
+    state.ResumeTiming();
+  }
+  state.SetBytesProcessed(state.iterations() * kWholeFile);
+}
+
+void BM_PlainWriteRename(benchmark::State& state) { PlainWholeFile(state, false); }
+BENCHMARK(BM_PlainWriteRename)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void BM_PlainWriteFsync(benchmark::State& state) { PlainWholeFile(state, true); }
+BENCHMARK(BM_PlainWriteFsync)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // One whole 2 GiB file through begin, 32,768 blocks and finish.
 void BM_Transfer2GiB(benchmark::State& state) {
@@ -291,9 +569,6 @@ void BM_Transfer2GiB(benchmark::State& state) {
   chunk.Cmd = "chunk";
   chunk.ID = 1;
   chunk.Data = tv::base64::Encode(RandomBytes(kBlock));
-  Request finish;
-  finish.Cmd = "finish";
-  finish.ID = 1;
   for (auto _ : state) {
     if (!bench.Begin(chunk.ID, kSize)) {
       state.SkipWithError("begin failed");
@@ -305,22 +580,13 @@ void BM_Transfer2GiB(benchmark::State& state) {
         return;
       }
     }
-    if (auto r = bench.Do(finish); !r.Error.empty()) {
-      state.SkipWithError(r.Error.c_str());
+    if (!bench.Finish(chunk.ID)) {
+      state.SkipWithError("finish failed");
       break;
     }
-    // Frees the disk and the budget for a further round: an empty held file replaces this one
-    // on the clipboard, which deletes it.
     state.PauseTiming();
-    const uint32_t empty = chunk.ID + 1;
-    bench.Begin(empty, 0);
-    finish.ID = empty;
-    bench.Do(finish);
-    Request drop;
-    drop.Cmd = "clipboard-write";
-    drop.IDs = {empty};
-    bench.Do(drop);
-    finish.ID = chunk.ID = empty + 1;
+    bench.DropHeld(chunk.ID + 1);
+    chunk.ID += 2;
     state.ResumeTiming();
   }
   state.SetBytesProcessed(state.iterations() * kSize);
@@ -329,4 +595,14 @@ BENCHMARK(BM_Transfer2GiB)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRea
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::AddCustomContext("units",
+                              "G/s is GiB/s (2^30 bytes/s), M/s MiB/s; bytes are those of the 64 KiB blocks");
+  benchmark::AddCustomContext("writes",
+                              "to the page cache; only BM_PlainWriteFsync (and a finish that syncs) wait for the disk");
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

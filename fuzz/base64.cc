@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const auto portable = tv::base64::kernels::DecodeWith(Kind::kPortable, input);
   std::string portableEncoded;
   tv::base64::kernels::EncodeToWith(Kind::kPortable, input, portableEncoded);
-  for (const Kind kind : {Kind::kSsse3, Kind::kAvx2}) {
+  for (const Kind kind : {Kind::kSsse3, Kind::kAvx2, Kind::kAvx512Vbmi}) {
     if (!tv::base64::kernels::Supported(kind)) continue;
     const auto vector = tv::base64::kernels::DecodeWith(kind, input);
     Check(vector.has_value() == portable.has_value());

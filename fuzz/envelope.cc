@@ -35,13 +35,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const auto decoded = tv::viewer::DecodeEnvelope(text);
   if (!decoded || !decoded->Request) return 0;
   const auto& request = *decoded->Request;
-  Check(IsValidUtf8(request.Cmd) && IsValidUtf8(request.Name) && IsValidUtf8(request.Data));
+  Check(IsValidUtf8(request.Cmd) && IsValidUtf8(request.Name) && IsValidUtf8(request.DataText()));
 
   tv::connector::Response response;
   response.RID = request.RID;
   response.Error = request.Cmd;
   response.Text = request.Name;
-  response.Data = request.Cmd + request.Name + request.Data;
+  response.Data = request.Cmd + request.Name + request.DataText();
   tv::connector::Offer offer;
   offer.ID = request.ID;
   offer.Name = request.Name;
@@ -59,6 +59,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The written response is JSON again, and the members a request shares with it read back.
   const auto again = tv::connector::DecodeRequest(json);
   Check(again.has_value());
-  Check(again->RID == response.RID && again->Data == response.Data);
+  Check(again->RID == response.RID && again->DataText() == response.Data);
   return 0;
 }

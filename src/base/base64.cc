@@ -6,8 +6,10 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "base/base64_kernels.h"
+#include "base/string_fill.h"
 
 namespace tv::base64 {
 namespace {
@@ -54,18 +56,6 @@ inline void StoreBigEndian64(char* dst, uint64_t v) {
 }
 
 inline void StorePair(char* dst, uint16_t pair) { std::memcpy(dst, &pair, 2); }
-
-// Gives s room for n characters without clearing them, lets fill write through the buffer and
-// keeps the length fill returns (at most n).
-template <class Fill>
-void ResizeAndFill(std::string& s, size_t n, Fill fill) {
-#if defined(__cpp_lib_string_resize_and_overwrite)
-  s.resize_and_overwrite(n, [&](char* p, size_t) { return fill(p); });
-#else
-  s.resize(n);
-  s.resize(fill(s.data()));
-#endif
-}
 
 inline uint64_t LoadBigEndian64(const unsigned char* src) {
   uint64_t v;
@@ -164,6 +154,54 @@ QuantumResult DecodeQuantum(const unsigned char* src, size_t len, size_t si, cha
   return result;
 }
 
+// The portable loops, from character si on (the characters before it, whole alphabet groups,
+// are decoded already); returns how many bytes dst holds then. bad_at is set on a fault.
+size_t DecodeFrom(const unsigned char* src, size_t len, size_t si, char* dst, std::optional<size_t>& bad_at) {
+  size_t n = si / 4 * 3;
+  // Each eight alphabet characters give six bytes, stored as one 8-byte word; the two bytes
+  // past them are overwritten by what follows or cut off at the end.
+  while (len - si >= 16) {
+    const uint32_t a = Quantum(src + si);
+    const uint32_t b = Quantum(src + si + 4);
+    const uint32_t c = Quantum(src + si + 8);
+    const uint32_t d = Quantum(src + si + 12);
+    if ((a | b | c | d) & kBad) break;
+    StoreBigEndian64(dst + n, uint64_t{a} << 40 | uint64_t{b} << 16);
+    StoreBigEndian64(dst + n + 6, uint64_t{c} << 40 | uint64_t{d} << 16);
+    si += 16;
+    n += 12;
+  }
+  while (len - si >= 8) {
+    const uint32_t a = Quantum(src + si);
+    const uint32_t b = Quantum(src + si + 4);
+    if ((a | b) & kBad) break;
+    StoreBigEndian64(dst + n, uint64_t{a} << 40 | uint64_t{b} << 16);
+    si += 8;
+    n += 6;
+  }
+  while (si < len) {
+    if (len - si >= 4) {
+      const uint32_t a = Quantum(src + si);
+      if (!(a & kBad)) {
+        dst[n] = static_cast<char>(a >> 16);
+        dst[n + 1] = static_cast<char>(a >> 8);
+        dst[n + 2] = static_cast<char>(a);
+        si += 4;
+        n += 3;
+        continue;
+      }
+    }
+    const QuantumResult q = DecodeQuantum(src, len, si, dst + n);
+    n += q.written;
+    si = q.next;
+    if (q.failed) {
+      bad_at = q.bad_at;
+      break;
+    }
+  }
+  return n;
+}
+
 }  // namespace
 
 void EncodeTo(std::string_view bytes, std::string& out) { kernels::EncodeToWith(kernels::Best(), bytes, out); }
@@ -175,6 +213,16 @@ std::string Encode(std::string_view bytes) {
 }
 
 Result<std::string> Decode(std::string_view text) { return kernels::DecodeWith(kernels::Best(), text); }
+
+Status DecodeTo(std::string_view text, std::string& out) { return kernels::DecodeToWith(kernels::Best(), text, out); }
+
+bool PaddingBitsClear(std::string_view text) {
+  const size_t len = text.size();
+  if (len < 4 || text[len - 1] != '=') return true;
+  // "x==" keeps 8 of the 12 bits of its two characters, "xyz=" 16 of 18.
+  if (text[len - 2] == '=') return (kDec3[static_cast<unsigned char>(text[len - 3])] & 0x0f) == 0;
+  return (kDec3[static_cast<unsigned char>(text[len - 2])] & 0x03) == 0;
+}
 
 void kernels::EncodeToWith(Kind kind, std::string_view bytes, std::string& out) {
   const size_t old = out.size();
@@ -188,60 +236,46 @@ void kernels::EncodeToWith(Kind kind, std::string_view bytes, std::string& out) 
 }
 
 Result<std::string> kernels::DecodeWith(Kind kind, std::string_view text) {
+  std::string out;
+  if (auto decoded = DecodeToWith(kind, text, out); !decoded) return Fail(std::move(decoded.error()));
+  return out;
+}
+
+Status kernels::DecodeToWith(Kind kind, std::string_view text, std::string& out) {
   const auto* src = reinterpret_cast<const unsigned char*>(text.data());
   const size_t len = text.size();
-  std::string out;
+  // Emptied first, so that growing the room copies nothing.
+  out.clear();
   std::optional<size_t> bad_at;
   // Room for every quantum plus the slack that the wide stores of the kernels and of the fast loop
   // write past the end.
   ResizeAndFill(out, len / 4 * 3 + 8, [&](char* dst) {
-    size_t si = DecodePrefix(kind, src, len, dst);
-    size_t n = si / 4 * 3;
-    // Each eight alphabet characters give six bytes, stored as one 8-byte word; the two bytes
-    // past them are overwritten by what follows or cut off at the end.
-    while (len - si >= 16) {
-      const uint32_t a = Quantum(src + si);
-      const uint32_t b = Quantum(src + si + 4);
-      const uint32_t c = Quantum(src + si + 8);
-      const uint32_t d = Quantum(src + si + 12);
-      if ((a | b | c | d) & kBad) break;
-      StoreBigEndian64(dst + n, uint64_t{a} << 40 | uint64_t{b} << 16);
-      StoreBigEndian64(dst + n + 6, uint64_t{c} << 40 | uint64_t{d} << 16);
-      si += 16;
-      n += 12;
-    }
-    while (len - si >= 8) {
-      const uint32_t a = Quantum(src + si);
-      const uint32_t b = Quantum(src + si + 4);
-      if ((a | b) & kBad) break;
-      StoreBigEndian64(dst + n, uint64_t{a} << 40 | uint64_t{b} << 16);
-      si += 8;
-      n += 6;
-    }
-    while (si < len) {
-      if (len - si >= 4) {
-        const uint32_t a = Quantum(src + si);
-        if (!(a & kBad)) {
-          dst[n] = static_cast<char>(a >> 16);
-          dst[n + 1] = static_cast<char>(a >> 8);
-          dst[n + 2] = static_cast<char>(a);
-          si += 4;
-          n += 3;
-          continue;
-        }
-      }
-      const QuantumResult q = DecodeQuantum(src, len, si, dst + n);
-      n += q.written;
-      si = q.next;
-      if (q.failed) {
-        bad_at = q.bad_at;
-        break;
-      }
-    }
-    return n;
+    return DecodeFrom(src, len, DecodePrefix(kind, src, len, dst), dst, bad_at);
   });
   if (bad_at) return Fail(Illegal(*bad_at));
-  return out;
+  return Ok();
+}
+
+size_t DecodeRun(std::string_view text, std::string& out) {
+  const auto* src = reinterpret_cast<const unsigned char*>(text.data());
+  const size_t len = text.size();
+  out.clear();
+  size_t done = 0;
+  ResizeAndFill(out, len / 4 * 3 + 8, [&](char* dst) {
+    done = kernels::DecodePrefix(kernels::Best(), src, len, dst);
+    return done / 4 * 3;
+  });
+  return done;
+}
+
+Status DecodeRest(std::string_view text, size_t done, std::string& out) {
+  const auto* src = reinterpret_cast<const unsigned char*>(text.data());
+  const size_t len = text.size();
+  std::optional<size_t> bad_at;
+  // Growing the room keeps the bytes decoded so far.
+  ResizeAndFill(out, len / 4 * 3 + 8, [&](char* dst) { return DecodeFrom(src, len, done, dst, bad_at); });
+  if (bad_at) return Fail(Illegal(*bad_at));
+  return Ok();
 }
 
 }  // namespace tv::base64

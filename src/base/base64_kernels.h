@@ -12,7 +12,7 @@
 
 namespace tv::base64::kernels {
 
-enum class Kind { kPortable, kSsse3, kAvx2 };
+enum class Kind { kPortable, kSsse3, kAvx2, kAvx512Vbmi };
 
 #if defined(__x86_64__)
 // Whether this processor (and system) can run the kernel.
@@ -38,6 +38,7 @@ inline size_t EncodePrefix(Kind, const unsigned char*, size_t, char*) { return 0
 
 // The codec with the given kernel in front of the portable loops; Kind::kPortable runs them alone.
 Result<std::string> DecodeWith(Kind kind, std::string_view text);
+Status DecodeToWith(Kind kind, std::string_view text, std::string& out);
 void EncodeToWith(Kind kind, std::string_view bytes, std::string& out);
 
 }  // namespace tv::base64::kernels

@@ -1,5 +1,5 @@
-// SSSE3 and AVX2 kernels of the base64 codec. Both are compiled for their instruction set alone
-// (the rest of the program keeps the baseline target) and picked at run time.
+// SSSE3, AVX2 and AVX-512 VBMI kernels of the base64 codec. Each is compiled for its instruction set
+// alone (the rest of the program keeps the baseline target) and picked at run time.
 //
 // Decoding checks a vector of characters with two 16-entry tables indexed by the low and the high
 // nibble of each byte: every high nibble belongs to a class (one bit), and the low-nibble table
@@ -277,6 +277,99 @@ __attribute__((target("avx2"))) size_t EncodeAvx2(const unsigned char* src, size
   return i;
 }
 
+// AVX-512 VBMI: 48 bytes to 64 characters and back per step. Encoding permutes each three bytes
+// b0 b1 b2 into a 32-bit lane as b1 b0 b2 b1, so that each sextet is one unaligned 8-bit field of
+// the lane's 64-bit word (a multishift cuts all four out), and maps sextets to characters with a
+// 64-entry byte permute. Decoding maps characters to sextets with a 128-entry two-table permute
+// (0x80 marks a byte outside the alphabet, and a byte above 0x7f shows in the input itself), packs
+// them with the multiply-adds of the AVX2 decoder and gathers the three bytes of each lane.
+struct Avx512Tables {
+  alignas(64) uint8_t spread[64]{};
+  alignas(64) uint8_t shifts[64]{};
+  alignas(64) uint8_t alphabet[64]{};
+  alignas(64) uint8_t sextets[128]{};
+  alignas(64) uint8_t gather[64]{};
+};
+
+constexpr Avx512Tables MakeAvx512Tables() {
+  Avx512Tables t;
+  for (unsigned lane = 0; lane < 16; ++lane) {
+    const auto b = static_cast<uint8_t>(3 * lane);
+    const uint8_t order[4] = {static_cast<uint8_t>(b + 1), b, static_cast<uint8_t>(b + 2),
+                              static_cast<uint8_t>(b + 1)};
+    for (unsigned k = 0; k < 4; ++k) t.spread[4 * lane + k] = order[k];
+    // Bit offsets in the 64-bit word of the sextets s0 s1 s2 s3 of its low lane, then its high one.
+    const uint8_t offsets[4] = {10, 4, 22, 16};
+    for (unsigned k = 0; k < 4; ++k) t.shifts[4 * lane + k] = static_cast<uint8_t>(offsets[k] + (lane % 2) * 32);
+    // A lane's 24-bit value lies in its bytes 2 (b0), 1 (b1) and 0 (b2).
+    for (unsigned k = 0; k < 3; ++k) t.gather[3 * lane + k] = static_cast<uint8_t>(4 * lane + 2 - k);
+  }
+  for (unsigned v = 0; v < 64; ++v) t.alphabet[v] = static_cast<uint8_t>(kAlphabet[v]);
+  for (unsigned c = 0; c < 128; ++c) {
+    const int s = SextetOf(c);
+    t.sextets[c] = s >= 0 ? static_cast<uint8_t>(s) : 0x80;
+  }
+  return t;
+}
+constexpr Avx512Tables kAvx512 = MakeAvx512Tables();
+
+#define TV_AVX512VBMI __attribute__((target("avx512f,avx512bw,avx512vbmi")))
+#if defined(__GNUC__) && !defined(__clang__)
+// g++ 12's own intrinsics pass an undefined vector as the unused merge source and then warn of it.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
+TV_AVX512VBMI inline __m512i Load512(const void* p) { return _mm512_loadu_si512(p); }
+
+// The low 48 bytes of a vector.
+constexpr __mmask64 kLow48 = (__mmask64{1} << 48) - 1;
+
+TV_AVX512VBMI size_t EncodeAvx512Vbmi(const unsigned char* src, size_t n, char* dst) {
+  const __m512i spread = Load512(kAvx512.spread);
+  const __m512i shifts = Load512(kAvx512.shifts);
+  const __m512i alphabet = Load512(kAvx512.alphabet);
+  size_t i = 0;
+  for (; n - i >= 48; i += 48, dst += 64) {
+    // Near the end a masked load takes the 48 bytes without touching any past them.
+    const __m512i in = n - i >= 64 ? Load512(src + i) : _mm512_maskz_loadu_epi8(kLow48, src + i);
+    const __m512i lanes = _mm512_permutexvar_epi8(spread, in);
+    const __m512i sextets = _mm512_multishift_epi64_epi8(shifts, lanes);
+    _mm512_storeu_si512(dst, _mm512_permutexvar_epi8(sextets, alphabet));
+  }
+  return i;
+}
+
+TV_AVX512VBMI size_t DecodeAvx512Vbmi(const unsigned char* src, size_t len, char* dst) {
+  const __m512i low_table = Load512(kAvx512.sextets);
+  const __m512i high_table = Load512(kAvx512.sextets + 64);
+  const __m512i gather = Load512(kAvx512.gather);
+  const __m512i pair_weights = _mm512_set1_epi32(0x01400140);
+  const __m512i word_weights = _mm512_set1_epi32(0x00011000);
+  const __m512i high_bit = _mm512_set1_epi8(static_cast<char>(0x80));
+  size_t si = 0;
+  for (; len - si >= 64; si += 64, dst += 48) {
+    const __m512i in = Load512(src + si);
+    const __m512i sextets = _mm512_permutex2var_epi8(low_table, in, high_table);
+    if (_mm512_test_epi8_mask(_mm512_or_si512(in, sextets), high_bit) != 0) break;
+    const __m512i values = _mm512_madd_epi16(_mm512_maddubs_epi16(sextets, pair_weights), word_weights);
+    const __m512i bytes = _mm512_permutexvar_epi8(gather, values);
+    // The whole vector goes out while the room left holds it (masked stores are slow on some
+    // processors); the 16 bytes past the 48 made are overwritten next. The last steps store 48.
+    if (len - si >= 128) {
+      _mm512_storeu_si512(dst, bytes);
+    } else {
+      _mm512_mask_storeu_epi8(dst, kLow48, bytes);
+    }
+  }
+  return si;
+}
+
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
+#undef TV_AVX512VBMI
+
 }  // namespace
 
 bool Supported(Kind kind) {
@@ -284,11 +377,13 @@ bool Supported(Kind kind) {
     case Kind::kPortable: return true;
     case Kind::kSsse3: return cpu::HasSsse3();
     case Kind::kAvx2: return cpu::HasAvx2();
+    case Kind::kAvx512Vbmi: return cpu::HasAvx512Vbmi();
   }
   return false;
 }
 
 Kind Best() {
+  if (cpu::HasAvx512Vbmi()) return Kind::kAvx512Vbmi;
   if (cpu::HasAvx2()) return Kind::kAvx2;
   if (cpu::HasSsse3()) return Kind::kSsse3;
   return Kind::kPortable;
@@ -296,6 +391,10 @@ Kind Best() {
 
 size_t DecodePrefix(Kind kind, const unsigned char* src, size_t len, char* dst) {
   switch (kind) {
+    case Kind::kAvx512Vbmi: {
+      const size_t wide = DecodeAvx512Vbmi(src, len, dst);
+      return wide + DecodePrefix(Kind::kAvx2, src + wide, len - wide, dst + wide / 4 * 3);
+    }
     case Kind::kAvx2: {
       // What the wide loop leaves of a long text often still fills a narrow step.
       const size_t wide = DecodeAvx2(src, len, dst);
@@ -309,6 +408,10 @@ size_t DecodePrefix(Kind kind, const unsigned char* src, size_t len, char* dst) 
 
 size_t EncodePrefix(Kind kind, const unsigned char* src, size_t n, char* dst) {
   switch (kind) {
+    case Kind::kAvx512Vbmi: {
+      const size_t wide = EncodeAvx512Vbmi(src, n, dst);
+      return wide + EncodePrefix(Kind::kAvx2, src + wide, n - wide, dst + wide / 3 * 4);
+    }
     case Kind::kAvx2: {
       const size_t wide = EncodeAvx2(src, n, dst);
       return wide + EncodeSsse3(src + wide, n - wide, dst + wide / 3 * 4);

@@ -14,9 +14,16 @@ inline bool HasAvx2() {
   static const bool has = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
   return has;
 }
+// The byte permutes and multishifts of AVX-512 VBMI with the byte masks of AVX-512 BW.
+inline bool HasAvx512Vbmi() {
+  static const bool has = (__builtin_cpu_init(), __builtin_cpu_supports("avx512vbmi") &&
+                                                    __builtin_cpu_supports("avx512bw"));
+  return has;
+}
 #else
 inline bool HasSsse3() { return false; }
 inline bool HasAvx2() { return false; }
+inline bool HasAvx512Vbmi() { return false; }
 #endif
 
 }  // namespace tv::cpu

@@ -131,6 +131,22 @@ bool Reader::ReadString(std::string& out) {
   return ReadStringSlow(out);
 }
 
+const char* Reader::PlainStringStart() {
+  if (!ok_) return nullptr;
+  SkipSpace();
+  if (p_ == end_ || *p_ != '"') return nullptr;
+  return p_ + 1;
+}
+
+bool Reader::FinishPlainString(const char* start, size_t vouched, std::string_view& out) {
+  const char* run = start + vouched;
+  const char* stop = run + scan::ReaderPlainPrefix(run, static_cast<size_t>(end_ - run));
+  if (stop == end_ || *stop != '"') return false;
+  out = std::string_view(start, static_cast<size_t>(stop - start));
+  p_ = stop + 1;
+  return true;
+}
+
 bool Reader::ReadStringSlow(std::string& out) {
   for (;;) {
     if (p_ == end_) return Fail();

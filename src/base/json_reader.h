@@ -38,6 +38,16 @@ class Reader {
 
   // Typed reads fail when the next value has another type or does not fit.
   bool ReadString(std::string& out);  // replaces out
+  // Takes the next value when it is a string with nothing to decode (no escape, no byte outside
+  // ASCII) and gives it as a view into the text. Otherwise consumes nothing, and does not fail.
+  // First it hands the text after the opening quote to vouch, which returns how many bytes at its
+  // front it has found plain itself (at most all of them); those are not scanned again.
+  template <class Vouch>
+  bool ReadPlainString(std::string_view& out, Vouch&& vouch) {
+    const char* start = PlainStringStart();
+    if (start == nullptr) return false;
+    return FinishPlainString(start, vouch(std::string_view(start, static_cast<size_t>(end_ - start))), out);
+  }
   bool ReadBool(bool& out);
   bool ReadNull();
   // Integer literals only: no fraction, no exponent; no sign at all for unsigned fields.
@@ -57,6 +67,9 @@ class Reader {
   bool NextItem(char closer, bool object, std::string* key);
   bool SkipKeyAndColon();
   bool ReadStringSlow(std::string& out);
+  // After the opening quote of the next string, or null (nothing consumed) when none starts here.
+  const char* PlainStringStart();
+  bool FinishPlainString(const char* start, size_t vouched, std::string_view& out);
   bool SkipString();
   bool ReadLiteral(std::string_view word);
   // Validates a number and returns its text.

@@ -99,7 +99,7 @@ class Host {
   std::unique_ptr<files::Receiver> receiver;
   std::map<uint32_t, fs::UniqueFd> local;
   std::map<uint32_t, std::string> localPaths;  // the path each offer was opened from, for error texts
-  std::string readBuffer;  // kept between "read"s, so that no block costs a fresh allocation
+  std::string blockBuffer;  // kept between incoming blocks, so that none costs a fresh allocation
   std::map<uint32_t, std::string> remote;
   std::map<uint32_t, int64_t> sizes;
   std::map<uint32_t, bool> dragged;

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "base/base64.h"
 #include "base/path.h"
+#include "base/string_fill.h"
 #include "connector/host.h"
 
 namespace tv::connector {
@@ -88,19 +88,13 @@ Status Host::read(const Request& request, Response& response) {
   }
   // No file reaches past the largest offset; asking for less keeps the end from overflowing.
   const int64_t length = std::min(request.Length, std::numeric_limits<int64_t>::max() - request.Offset);
-  if (readBuffer.empty()) {
-    // The block buffer stays for the session. Taking the first text's room before it puts the
-    // buffer above that room in the heap, where the texts of later reads find it again. Otherwise
-    // the response's text and the reply made from it (87 KB each) would both be freed at the top
-    // of the heap, glibc would hand what lies free there beyond 128 KiB back to the system, and
-    // every read would fault its pages in anew.
-    response.Data.reserve(kMaxEncodedBlock);
-    readBuffer.resize(kMaxBlock);
-  }
-  auto got = fs::ReadAtInto(file->second.get(), request.Offset, readBuffer.data(), static_cast<size_t>(length),
-                            localPaths[request.ID]);
+  // Read straight into the response's block; the reply encodes it once, into the script itself.
+  Result<size_t> got = 0;
+  ResizeAndFill(response.Block, static_cast<size_t>(length), [&](char* dst) -> size_t {
+    got = fs::ReadAtInto(file->second.get(), request.Offset, dst, static_cast<size_t>(length), localPaths[request.ID]);
+    return got ? *got : 0;
+  });
   if (!got) return Fail(std::move(got.error()));
-  base64::EncodeTo(std::string_view(readBuffer.data(), *got), response.Data);
   return Ok();
 }
 

@@ -9,8 +9,8 @@
 #include <string_view>
 
 #include "base/ascii.h"
-#include "base/base64.h"
 #include "base/path.h"
+#include "connector/block_data.h"
 #include "connector/host.h"
 
 namespace tv::connector {
@@ -93,11 +93,11 @@ Status Host::writeRecording(const Request& request) {
     if (auto found = recordings->find(request.ID); found != recordings->end()) open = &found->second;
   }
   // The length is checked first so that no oversized text is ever decoded.
-  if (open == nullptr || request.Offset != open->size || request.Data.size() > kMaxEncodedBlock) {
+  if (open == nullptr || request.Offset != open->size || DataTooLong(request)) {
     return Fail("Ungültiger Aufzeichnungsblock");
   }
   recording& rec = *open;
-  auto block = base64::Decode(request.Data);
+  auto block = BlockBytes(request, blockBuffer);
   if (!block) return Fail(std::move(block.error()));
   const auto length = static_cast<int64_t>(block->size());
   if (length > kMaxBlock || length > kMaxRecordingSize - rec.size) {

@@ -18,8 +18,15 @@ struct Request {
   int64_t Length = 0;
   std::string Data;  // base64
   std::vector<uint32_t> IDs;
+  // The bytes of data, when the reader decoded them straight from the message text; Data is then
+  // empty. The reader does so only for a block's text that decodes without error and is given
+  // back exactly by encoding these bytes (DataText), so nothing of the text is lost.
+  std::string Block;
 
-  bool operator==(const Request&) const = default;
+  // data as the page sent it.
+  std::string DataText() const;
+  // Compares data as text, whichever form it is held in.
+  bool operator==(const Request& other) const;
 };
 
 // One local file that the page may read.
@@ -40,6 +47,9 @@ struct Response {
   std::string Data;  // base64
   std::string Text;
   bool Remote = false;
+  // The bytes of a "read"; when not empty, their base64 is written as the data member in place of
+  // Data, straight into the output.
+  std::string Block;
 
   bool operator==(const Response&) const = default;
 };

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "base/base64.h"
+#include "connector/block_data.h"
 #include "connector/host.h"
 
 namespace tv::connector {
@@ -35,10 +35,10 @@ Status Host::begin(const Request& request) {
 Status Host::chunk(const Request& request) {
   auto offset = offsets.find(request.ID);
   // The length is checked first so that no oversized text is ever decoded.
-  if (offset == offsets.end() || request.Offset != offset->second || request.Data.size() > kMaxEncodedBlock) {
+  if (offset == offsets.end() || request.Offset != offset->second || DataTooLong(request)) {
     return Fail("Ungültiger Connector-Dateiblock");
   }
-  auto block = base64::Decode(request.Data);
+  auto block = BlockBytes(request, blockBuffer);
   if (!block) return Fail(std::move(block.error()));
   if (static_cast<int64_t>(block->size()) > kMaxBlock) return Fail("Connector-Dateiblock größer als 64 KB");
   auto received = receiver->Write(request.ID, *block);

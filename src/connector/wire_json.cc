@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <utility>
 
+#include "base/base64.h"
 #include "base/json_writer.h"
+#include "connector/host.h"
 
 namespace tv::connector {
 namespace {
@@ -61,13 +63,41 @@ bool RequestDecoding::ReadObject(json::Reader& reader) {
       case kSize: read = ReadInt64OrNull(reader, request_.Size); break;
       case kOffset: read = ReadInt64OrNull(reader, request_.Offset); break;
       case kLength: read = ReadInt64OrNull(reader, request_.Length); break;
-      case kData: read = ReadStringOrNull(reader, request_.Data); break;
+      case kData: read = ReadData(reader); break;
       case kIds: read = ReadIds(reader); break;
       default: read = reader.Skip(); break;
     }
     if (!read) return false;
   }
   return reader.ok();
+}
+
+bool RequestDecoding::ReadData(json::Reader& reader) {
+  if (reader.Peek() == json::Type::kNull) return reader.ReadNull();
+  // A block's text goes straight from the message into its bytes: the decoder takes the alphabet
+  // run at the front, which no other scan then has to look at, and the rest once the end is known.
+  // Only as much as the longest block's text is decoded ahead.
+  std::string& block = request_.Block;
+  size_t run = 0;
+  std::string_view text;
+  const bool plain = reader.ReadPlainString(text, [&](std::string_view rest) {
+    run = base64::DecodeRun(rest.substr(0, kMaxEncodedBlock), block);
+    return run;
+  });
+  if (!plain) {
+    block.clear();
+    return reader.ReadString(request_.Data);
+  }
+  // The bytes stand for the text only when they give it back exactly; anything else stays text, so
+  // that the block commands check and decode it as they would any text.
+  if (!text.empty() && text.size() <= kMaxEncodedBlock && base64::DecodeRest(text, run, block) &&
+      base64::PaddingBitsClear(text)) {
+    request_.Data.clear();
+    return true;
+  }
+  block.clear();
+  request_.Data.assign(text);
+  return true;
 }
 
 bool RequestDecoding::ReadIds(json::Reader& reader) {
@@ -129,7 +159,12 @@ void AppendResponseJson(const Response& response, std::string& out) {
     }
     out.push_back(']');
   }
-  if (!response.Data.empty()) {
+  if (!response.Block.empty()) {
+    // base64 never needs escaping.
+    out.append(",\"data\":\"");
+    base64::EncodeTo(response.Block, out);
+    out.push_back('"');
+  } else if (!response.Data.empty()) {
     out.push_back(',');
     AppendKey(out, "data");
     json::AppendJsonString(out, response.Data);
@@ -145,7 +180,8 @@ void AppendResponseJson(const Response& response, std::string& out) {
 
 std::string ResponseJson(const Response& response) {
   std::string out;
-  out.reserve(64 + response.Data.size() + response.Text.size() + response.Error.size());
+  out.reserve(64 + response.Data.size() + base64::EncodedLength(response.Block.size()) + response.Text.size() +
+              response.Error.size());
   AppendResponseJson(response, out);
   return out;
 }

@@ -28,6 +28,7 @@ class RequestDecoding {
   Request Finish() &&;
 
  private:
+  bool ReadData(json::Reader& reader);
   bool ReadIds(json::Reader& reader);
 
   Request request_;

@@ -20,13 +20,14 @@ const char* Name(Kind kind) {
     case Kind::kPortable: return "portable";
     case Kind::kSsse3: return "ssse3";
     case Kind::kAvx2: return "avx2";
+    case Kind::kAvx512Vbmi: return "avx512vbmi";
   }
   return "?";
 }
 
 std::vector<Kind> VectorKinds() {
   std::vector<Kind> kinds;
-  for (Kind kind : {Kind::kSsse3, Kind::kAvx2}) {
+  for (Kind kind : {Kind::kSsse3, Kind::kAvx2, Kind::kAvx512Vbmi}) {
     if (Supported(kind)) kinds.push_back(kind);
   }
   return kinds;

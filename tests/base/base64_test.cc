@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tv::base64 {
 namespace {
@@ -135,6 +136,40 @@ TEST(Base64Decode, FaultsAndLineBreaksAtEveryPosition) {
     const auto same = Decode(broken);
     ASSERT_TRUE(same.has_value()) << at << ": " << same.error().text();
     EXPECT_EQ(*same, bytes);
+  }
+}
+
+std::string Outcome(const Status& status, const std::string& bytes) {
+  return status ? "ok:" + bytes : "error:" + status.error().text();
+}
+
+// Decoding in two steps, the run taken from a longer text whose end is found only later, gives
+// what one step gives: for the reference cases, and for faults and a closing quote everywhere in a
+// long text.
+TEST(Base64Decode, RunThenRestAsOneStep) {
+  std::vector<std::string> texts;
+  for (const auto& c : kDecodeCases) texts.emplace_back(c.text);
+  std::string bytes;
+  for (int i = 0; i < 3000; ++i) bytes.push_back(static_cast<char>(i * 53 + 5));
+  const std::string long_text = Encode(bytes);
+  for (size_t at = 0; at < 400; at += 7) {
+    std::string bad = long_text;
+    bad[long_text.size() - 1 - at] = at % 2 ? '*' : '=';
+    texts.push_back(bad);
+    texts.push_back(long_text.substr(0, long_text.size() - at));
+  }
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(testing::PrintToString(text.substr(0, 40)));
+    std::string once = "stale";
+    const std::string expected = Outcome(DecodeTo(text, once), once);
+    // The run is taken from the text followed by more message text, as a reader meets it.
+    const std::string message = text + "\"}, more";
+    std::string twice = "stale";
+    const size_t run = DecodeRun(message, twice);
+    ASSERT_LE(run, text.size());
+    ASSERT_EQ(run % 4, 0u);
+    const Status rest = DecodeRest(text, run, twice);
+    EXPECT_EQ(Outcome(rest, twice), expected);
   }
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 
 namespace tv::json {
 namespace {
@@ -38,6 +39,55 @@ TEST(Reader, ReadsPastSkippedValuesAndKeepsFailing) {
   EXPECT_FALSE(reader.ReadString(text));
   EXPECT_FALSE(reader.NextElement());
   EXPECT_FALSE(reader.End());
+}
+
+// A plain string is handed out as a view; anything else is left for ReadString, untouched.
+TEST(Reader, PlainStringsAsViews) {
+  struct Case {
+    std::string text;
+    bool plain;
+    std::string value;  // what ReadString gives
+  };
+  const Case cases[] = {
+      {R"( "QUJD" )", true, "QUJD"},
+      {R"("")", true, ""},
+      {R"("QU\u004aD")", false, "QUJD"},
+      {R"("a\nb")", false, "a\nb"},
+      {"\"\xc3\xa4\"", false, "\xc3\xa4"},
+      {"\"\xff\"", false, "\xef\xbf\xbd"},
+      {R"(5)", false, ""},
+      {R"(null)", false, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    Reader reader(c.text);
+    std::string_view view;
+    size_t offered = 0;
+    const bool plain = reader.ReadPlainString(view, [&](std::string_view rest) {
+      offered = rest.size();
+      return size_t{0};
+    });
+    EXPECT_EQ(plain, c.plain);
+    EXPECT_TRUE(reader.ok());
+    if (plain) {
+      EXPECT_EQ(view, c.value);
+      EXPECT_GT(offered, c.value.size());
+    } else if (reader.Peek() == Type::kString) {
+      std::string value;
+      EXPECT_TRUE(reader.ReadString(value));
+      EXPECT_EQ(value, c.value);
+    } else {
+      EXPECT_TRUE(reader.Skip());
+    }
+    EXPECT_TRUE(reader.End());
+  }
+  // Bytes vouched for are not looked at again; the rest still is, and a string must still end.
+  Reader vouched(R"("ab\"cd" x)");
+  std::string_view view;
+  EXPECT_TRUE(vouched.ReadPlainString(view, [](std::string_view) { return size_t{4}; }));
+  EXPECT_EQ(view, R"(ab\"cd)");
+  Reader unfinished(R"("abcd)");
+  EXPECT_FALSE(unfinished.ReadPlainString(view, [](std::string_view rest) { return rest.size(); }));
 }
 
 }  // namespace

@@ -98,7 +98,7 @@ TEST_F(OffersTest, FailurePartWayKeepsEarlierOffers) {
     EXPECT_EQ(response.Error, c.error);
     ASSERT_EQ(response.Files.size(), 1u) << c.second;
     EXPECT_EQ(response.Files[0], (Offer{nextId, "eins.txt", 1, 0}));
-    EXPECT_EQ(Read(nextId, 0, 10).Data, base64::Encode("1"));
+    EXPECT_EQ(Read(nextId, 0, 10).Block, "1");
     ++nextId;
   }
 }
@@ -123,10 +123,10 @@ TEST_F(OffersTest, ReadsArePositionalAndBounded) {
   const std::string content = Pattern(200000);
   clipboard->files = {Local("daten.bin", content), Local("leer", "")};
   ASSERT_EQ(ClipboardRead().Files.size(), 2u);
-  EXPECT_EQ(Read(1, 100000, 65536).Data, base64::Encode(std::string_view(content).substr(100000, 65536)));
+  EXPECT_EQ(Read(1, 100000, 65536).Block, content.substr(100000, 65536));
   // Any order: the previous read moved nothing.
-  EXPECT_EQ(Read(1, 0, 10).Data, base64::Encode(content.substr(0, 10)));
-  EXPECT_EQ(Read(1, 199990, 65536).Data, base64::Encode(content.substr(199990)));
+  EXPECT_EQ(Read(1, 0, 10).Block, content.substr(0, 10));
+  EXPECT_EQ(Read(1, 199990, 65536).Block, content.substr(199990));
   EXPECT_EQ(Read(1, 200000, 65536), RidOnly());
   EXPECT_EQ(Read(1, 300000, 65536), RidOnly());
   EXPECT_EQ(Read(1, std::numeric_limits<int64_t>::max(), 65536), RidOnly());
@@ -136,7 +136,7 @@ TEST_F(OffersTest, ReadsArePositionalAndBounded) {
                                     {1, std::numeric_limits<int64_t>::min(), 1}, {3, 0, 1}, {0, 0, 1}}) {
     Response bad = Read(id, offset, length);
     EXPECT_EQ(bad.Error, kBadRead) << id << " " << offset << " " << length;
-    EXPECT_EQ(bad.Data, "");
+    EXPECT_EQ(bad.Block, "");
   }
 }
 
@@ -151,7 +151,7 @@ TEST_F(OffersTest, EachClipboardReadEndsTheEarlierOffers) {
   EXPECT_EQ(second.Files[0].ID, 3u);
   EXPECT_EQ(second.Files[1].ID, 4u);
   EXPECT_EQ(Read(1, 0, 1).Error, kBadRead);
-  EXPECT_EQ(Read(4, 0, 1).Data, base64::Encode("B"));
+  EXPECT_EQ(Read(4, 0, 1).Block, "B");
   // Even a failing read of the clipboard ends them; the count goes on.
   clipboard->filesError = "weg";
   EXPECT_EQ(ClipboardRead().Error, "weg");

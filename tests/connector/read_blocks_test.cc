@@ -32,8 +32,8 @@ TEST_F(ReadBlocksTest, EverySizeAfterAShortFirstRead) {
   ASSERT_EQ(Do(Cmd("clipboard-read")).Files.size(), 1u);
 
   const Response first = Read(7, 2);
-  EXPECT_EQ(first.Data, base64::Encode(content.substr(7, 2)));
-  EXPECT_EQ(ResponseJson(first), R"({"rid":1,"data":")" + first.Data + R"("})");
+  EXPECT_EQ(first.Block, content.substr(7, 2));
+  EXPECT_EQ(ResponseJson(first), R"({"rid":1,"data":")" + base64::Encode(content.substr(7, 2)) + R"("})");
 
   // Long reads first, then short ones: a shorter answer must not carry a longer one's tail.
   for (int64_t length : {int64_t{65536}, int64_t{65535}, int64_t{65534}, int64_t{65533}, int64_t{4097},
@@ -42,8 +42,8 @@ TEST_F(ReadBlocksTest, EverySizeAfterAShortFirstRead) {
       const Response r = Read(offset, length);
       const std::string bytes = content.substr(static_cast<size_t>(offset), static_cast<size_t>(length));
       ASSERT_EQ(r.Error, "");
-      ASSERT_EQ(r.Data, base64::Encode(bytes)) << offset << " " << length;
-      ASSERT_EQ(*base64::Decode(r.Data), bytes);
+      ASSERT_EQ(r.Block, bytes) << offset << " " << length;
+      ASSERT_EQ(ResponseJson(r), R"({"rid":1,"data":")" + base64::Encode(bytes) + R"("})") << offset << " " << length;
     }
   }
 }

@@ -37,11 +37,17 @@ TEST(ResponseJson, MemberOrderAndOmission) {
   full.Data = "d";
   full.Text = "Zeile\u2028zwei\n\"</script>\"";
   full.Remote = true;
+  // A read's bytes are written as the base64 of data, in data's place.
+  Response block;
+  block.RID = 2;
+  block.Block = std::string("\xfb\xff\x00<>&\n", 7);
+  block.Text = "t";
   // As the reference encoder writes the same records.
   const std::pair<const Response*, const char*> cases[] = {
       {&bare, R"({"rid":0})"},
       {&busy, R"({"rid":7,"error":"Lokaler Viewer ist ausgelastet"})"},
       {&read, R"({"rid":4294967295,"data":"QUJD"})"},
+      {&block, R"({"rid":2,"data":"+/8APD4mCg==","text":"t"})"},
       {&offers,
        R"({"rid":3,"files":[{"id":1,"name":"a.txt","size":0},{"id":2,"name":"\u003c/script\u003e","size":9223372036854775807,"remoteId":5}],"remote":true})"},
       {&full,

@@ -227,7 +227,7 @@ const Case kCases[] = {
 
 connector::Request ToRequest(const Req& r) {
   return connector::Request{r.rid, std::string(r.cmd), r.id, std::string(r.name), r.size, r.offset, r.length,
-                            std::string(r.data), r.ids};
+                            std::string(r.data), r.ids, {}};
 }
 
 TEST(DecodeEnvelope, MatchesReferenceDecoder) {
@@ -279,7 +279,7 @@ TEST(DecodeEnvelope, ChunkWithLargeData) {
   const std::string text = R"({"request":{"rid":9,"cmd":"chunk","id":3,"offset":65536,"data":")" + data + "\"}}";
   const auto got = DecodeEnvelope(text);
   ASSERT_TRUE(got && got->Request);
-  EXPECT_EQ(got->Request->Data, data);
+  EXPECT_EQ(got->Request->DataText(), data);
   EXPECT_EQ(got->Request->Offset, 65536);
   // One byte short of the closing quote, or a raw line break inside, and it is no JSON.
   EXPECT_FALSE(DecodeEnvelope(text.substr(0, text.size() - 3)));
