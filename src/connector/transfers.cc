@@ -1,9 +1,13 @@
 // Files from the remote side: announced, received block by block through the receiver into their
 // own transfer folder, then held by transfer id within a budget of files and bytes.
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <string>
 
 #include "base/base64.h"
+#include "base/path.h"
 #include "connector/host.h"
 
 namespace tv::connector {
@@ -18,14 +22,19 @@ Status Host::begin(const Request& request) {
   if (remote.contains(id)) return Fail("Datei bereits übertragen");
   if (pending.contains(id)) return Fail("Dateiübertragung läuft bereits");
 
-  receiveDir = transferDir(id);
-  if (auto made = fs::MakeDir(receiveDir, 0700); !made) return made;
+  // Every later step goes through the folder's descriptor; a link in the session folder's place
+  // must not receive the transfer.
+  if (auto placed = sessionInPlace(); !placed) return placed;
+  auto made = fs::Folder::MakeAt(session, std::to_string(id), 0700);
+  if (!made) return Fail(std::move(made.error()));
+  receiveDir = std::move(*made);
   if (auto started = receiver->Start(id, request.Name, request.Size, false); !started) {
-    if (auto removed = fs::Remove(receiveDir); !removed) {
+    if (auto removed = fs::RemoveAt(session, std::to_string(id)); !removed) {
       return Fail(Error::Wrap("%w; Cacheordner entfernen: " + removed.error().text(), std::move(started.error())));
     }
     return started;
   }
+  folders[id] = transferFolder{receiveDir, {}, 0, 0};
   pending[id] = request.Size;
   offsets[id] = 0;
   bytes += request.Size;
@@ -41,6 +50,10 @@ Status Host::chunk(const Request& request) {
   auto block = base64::Decode(request.Data);
   if (!block) return Fail(std::move(block.error()));
   if (static_cast<int64_t>(block->size()) > kMaxBlock) return Fail("Connector-Dateiblock größer als 64 KB");
+  if (auto placed = transferInPlace(request.ID); !placed) {
+    cancel(request.ID);
+    return placed;
+  }
   auto received = receiver->Write(request.ID, *block);
   if (!received) {
     cancel(request.ID);
@@ -52,6 +65,13 @@ Status Host::chunk(const Request& request) {
 
 Status Host::finish(const Request& request) {
   const uint32_t id = request.ID;
+  // Committed only where the folder was made: a moved or replaced one is outside the cache now.
+  if (pending.contains(id)) {
+    if (auto placed = transferInPlace(id); !placed) {
+      cancel(id);
+      return placed;
+    }
+  }
   auto ended = receiver->End(id);
   if (!ended) {
     cancel(id);
@@ -60,6 +80,13 @@ Status Host::finish(const Request& request) {
   sizes[id] = pending[id];
   pending.erase(id);
   offsets.erase(id);
+  transferFolder& held = folders[id];
+  held.file = path::Base(ended->path);
+  struct stat st;
+  if (::fstatat(held.folder.fd(), held.file.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+    held.dev = st.st_dev;
+    held.ino = st.st_ino;
+  }
   remote[id] = std::move(ended->path);
   return Ok();
 }

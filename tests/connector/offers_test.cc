@@ -253,7 +253,7 @@ TEST_F(OffersTest, CleanUpFailuresStopTheCleanUp) {
   ASSERT_EQ(Send(1, "eins", "1"), "");
   ASSERT_EQ(Send(2, "zwei", "22"), "");
   ASSERT_EQ(Send(3, "drei", "333"), "");
-  // 1: its file turned into a folder that cannot be unlinked; 2: a stranger in its folder.
+  // 1: its file replaced by a folder, which is not the host's to delete; 2: a stranger in its folder.
   ASSERT_EQ(::unlink(Path(1, "eins").c_str()), 0);
   ASSERT_TRUE(fs::MakeDir(Path(1, "eins"), 0700));
   testing_support::WriteFile(dir + "/2/fremd", "x");
@@ -263,9 +263,8 @@ TEST_F(OffersTest, CleanUpFailuresStopTheCleanUp) {
     r.IDs = {3};
     return r;
   }());
-  EXPECT_TRUE(first.Error.starts_with("Zwischenablage gesetzt, alte Cachedatei konnte nicht entfernt werden: remove " +
-                                      Path(1, "eins") + ": "))
-      << first.Error;
+  EXPECT_EQ(first.Error, "Zwischenablage gesetzt, alte Cachedatei konnte nicht entfernt werden: "
+                         "Empfangene Datei wurde ersetzt: " + Path(1, "eins"));
   EXPECT_EQ(HostPeer::Bytes(host), 6);
 
   ASSERT_TRUE(fs::RemoveAll(Path(1, "eins")));

@@ -104,7 +104,7 @@ TEST(SafeName, HostileAndOrdinaryNames) {
       {"`id`"s, "`id`"s},
       {"a;b&c"s, "a;b&c"s},
       {". .hidden"s, ". .hidden"s},
-      {"a\342\200\256bc.exe"s, "a\342\200\256bc.exe"s},  // right-to-left override is no control character
+      {"a\342\200\256bc.exe"s, "a_bc.exe"s},  // a right-to-left override would disguise the extension
   };
   for (const auto& [input, expected] : cases) {
     EXPECT_EQ(SafeName(input), expected) << "input: " << input;
