@@ -72,7 +72,10 @@ class Host {
   struct transferFolder {
     fs::Folder folder;
     std::string file;  // the finished file's name; empty while the transfer runs
-    dev_t dev = 0;     // the finished file as it was committed, so that a stand-in is not taken for it
+    // The finished file as it was committed, so that a stand-in is not taken for it. Kept open so
+    // that its inode number cannot pass to a new file while the host holds it.
+    fs::UniqueFd pin;
+    dev_t dev = 0;
     ino_t ino = 0;
   };
 

@@ -34,7 +34,7 @@ Status Host::begin(const Request& request) {
     }
     return started;
   }
-  folders[id] = transferFolder{receiveDir, {}, 0, 0};
+  folders[id] = transferFolder{receiveDir, {}, {}, 0, 0};
   pending[id] = request.Size;
   offsets[id] = 0;
   bytes += request.Size;
@@ -82,8 +82,10 @@ Status Host::finish(const Request& request) {
   offsets.erase(id);
   transferFolder& held = folders[id];
   held.file = path::Base(ended->path);
+  const int fd = ::openat(held.folder.fd(), held.file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  held.pin = fs::UniqueFd(fd);
   struct stat st;
-  if (::fstatat(held.folder.fd(), held.file.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+  if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
     held.dev = st.st_dev;
     held.ino = st.st_ino;
   }

@@ -287,5 +287,44 @@ TEST_F(OffersTest, HeldFileDeletedBehindTheHostsBackIsNoObstacle) {
   EXPECT_EQ(Send(1, "eins", "1"), "");
 }
 
+TEST_F(OffersTest, AFileThatShrankAfterTheOfferIsAnError) {
+  const std::string path = Local("kurz.bin", Pattern(100000));
+  clipboard->files = {path};
+  ASSERT_EQ(ClipboardRead().Files.at(0).Size, 100000);
+  ASSERT_EQ(::truncate(path.c_str(), 70000), 0);
+  struct Case {
+    int64_t offset, length;
+    std::string error;
+    size_t bytes;
+  };
+  const Case cases[] = {
+      {0, 65536, "", 65536},                                       // wholly before the new end
+      {65536, 65536, "Lokale Datei ist kürzer als angeboten", 0},  // runs into the missing part
+      {80000, 100, "Lokale Datei ist kürzer als angeboten", 0},    // lies wholly in it
+      {99990, 10, "Lokale Datei ist kürzer als angeboten", 0},     // the offered last bytes
+      {100000, 10, "", 0},                                         // at the offered end: the file's end
+      {65536, 0, "", 0},
+  };
+  for (const auto& c : cases) {
+    Response r = Read(1, c.offset, c.length);
+    EXPECT_EQ(r.Error, c.error) << c.offset << "+" << c.length;
+    EXPECT_EQ(base64::Decode(r.Data)->size(), c.bytes) << c.offset << "+" << c.length;
+  }
+}
+
+TEST_F(OffersTest, AHeldFileThatIsGoneIsNotPutOnTheClipboard) {
+  ASSERT_EQ(Send(1, "eins.txt", "1"), "");
+  ASSERT_EQ(Send(2, "zwei.txt", "2"), "");
+  ASSERT_EQ(::unlink(Path(1, "eins.txt").c_str()), 0);
+  // The other one is replaced by a different file of the same name.
+  ASSERT_EQ(::unlink(Path(2, "zwei.txt").c_str()), 0);
+  WriteFile(Path(2, "zwei.txt"), "fremd");
+  for (uint32_t id : {1u, 2u}) {
+    EXPECT_EQ(IdsCmdError("clipboard-write", {id}), "Empfangene Datei ist nicht mehr im Cache vorhanden") << id;
+  }
+  EXPECT_TRUE(clipboard->sets.empty());
+  EXPECT_EQ(ReadFile(Path(2, "zwei.txt")), "fremd");
+}
+
 }  // namespace
 }  // namespace tv::connector

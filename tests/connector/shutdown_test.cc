@@ -45,8 +45,8 @@ class ShutdownTest : public HostTest {
 TEST_F(ShutdownTest, CloseRemovesTheSessionFolderAndKeepsRecordings) {
   const int before = OpenDescriptors();
   Busy();
-  // Part file, two offers, recording, and the folders of the two transfers.
-  EXPECT_EQ(OpenDescriptors(), before + 6);
+  // Part file, two offers, recording, the folders of the two transfers and the held file.
+  EXPECT_EQ(OpenDescriptors(), before + 7);
   ::testing::internal::CaptureStderr();
   host.Close();
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
@@ -62,7 +62,7 @@ TEST_F(ShutdownTest, RetainedFolderKeepsFinishedFilesOnly) {
   ASSERT_EQ(IdsCmdError("clipboard-write", {1}), "");
   const int before = OpenDescriptors();
   host.Close();
-  EXPECT_EQ(OpenDescriptors(), before - 8);
+  EXPECT_EQ(OpenDescriptors(), before - 9);
   EXPECT_EQ(List(dir), (std::vector<std::string>{"1", "2"}));
   EXPECT_EQ(ReadFile(Path(1, "fertig.txt")), "done");
   EXPECT_EQ(List(dir + "/2"), std::vector<std::string>{});
