@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <optional>
 #include <regex>
 #include <set>
 #include <string>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "files/no_replace_rename.h"
+#include "files/page_cache.h"
 #include "files/safe_name.h"
 #include "files/temp_dir.h"
 
@@ -305,6 +307,25 @@ TEST_F(ReceiverTest, WriteFailureCancels) {
       << written.error().text();
   EXPECT_TRUE(List(dir.path()).empty());
   EXPECT_EQ(Text(receiver.Write(1, "x")), "unbekannte Übertragung");
+}
+
+// The data is on the disk before the name: a power loss soon after the commit cannot leave an
+// empty file under the final name.
+TEST_F(ReceiverTest, PartFileIsSyncedBeforeItIsRenamed) {
+  if (auto why = testing::WhySyncIsInvisible(dir.path()); !why.empty()) GTEST_SKIP() << why;
+  ASSERT_TRUE(receiver.Start(1, "daten.bin", 1 << 18, false));
+  ASSERT_TRUE(receiver.Write(1, std::string(1 << 18, 'd')));
+  ASSERT_EQ(List(dir.path()).size(), 1u);
+  const std::string part = dir / List(dir.path())[0];
+  ASSERT_GT(testing::UnsyncedPages(part).value_or(0), 0u) << "written, not yet synced";
+  std::optional<uint64_t> atRename;
+  receiver.Exec = [&](const Receiver::Work& work) {
+    atRename = testing::UnsyncedPages(part);
+    return work();
+  };
+  ASSERT_TRUE(receiver.End(1));
+  EXPECT_EQ(atRename, std::optional<uint64_t>(0));
+  EXPECT_EQ(ReadFile(dir / "daten.bin"), std::string(1 << 18, 'd'));
 }
 
 TEST_F(ReceiverTest, CancelDropsPartFiles) {
