@@ -1,6 +1,8 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#if defined(__linux__)
 #include <sys/mount.h>
+#endif
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -236,10 +238,14 @@ TEST(HostStart, UnremovableStaleFolderIsNamedAndPassedOver) {
   bool mounted = false;
   if (::geteuid() == 0) {
     // Permissions do not stop root; a mount point cannot be removed by anyone.
+#if defined(__linux__)
     if (::mount("tv-test", sub.c_str(), "tmpfs", 0, "size=64k") != 0) {
       GTEST_SKIP() << "running as root without the right to mount a tmpfs: no folder can be made unremovable";
     }
     mounted = true;
+#else
+    GTEST_SKIP() << "running as root: no folder can be made unremovable here";
+#endif
   } else {
     WriteFile(sub + "/f", "x");
     ASSERT_EQ(::chmod(sub.c_str(), 0500), 0);
@@ -258,7 +264,9 @@ TEST(HostStart, UnremovableStaleFolderIsNamedAndPassedOver) {
   h.host.Close();
 
   if (mounted) {
+#if defined(__linux__)
     EXPECT_EQ(::umount2(sub.c_str(), MNT_DETACH), 0);
+#endif
   } else {
     EXPECT_EQ(::chmod(sub.c_str(), 0700), 0);
   }
