@@ -50,10 +50,6 @@ Status Host::chunk(const Request& request) {
   auto block = base64::Decode(request.Data);
   if (!block) return Fail(std::move(block.error()));
   if (static_cast<int64_t>(block->size()) > kMaxBlock) return Fail("Connector-Dateiblock größer als 64 KB");
-  if (auto placed = transferInPlace(request.ID); !placed) {
-    cancel(request.ID);
-    return placed;
-  }
   auto received = receiver->Write(request.ID, *block);
   if (!received) {
     cancel(request.ID);
@@ -66,6 +62,9 @@ Status Host::chunk(const Request& request) {
 Status Host::finish(const Request& request) {
   const uint32_t id = request.ID;
   // Committed only where the folder was made: a moved or replaced one is outside the cache now.
+  // Blocks are not checked one by one (each look costs several microseconds a block): they only
+  // ever reach the transfer's own part file through its descriptor, and a part file whose folder
+  // was moved away is removed here instead of committed.
   if (pending.contains(id)) {
     if (auto placed = transferInPlace(id); !placed) {
       cancel(id);

@@ -43,24 +43,28 @@ class SwappedFolderTest : public HostTest {
 };
 
 TEST_F(SwappedFolderTest, TransferFolderSwappedBetweenCommands) {
-  // After "begin" (and, for "finish", all its bytes) the transfer folder gives way to a link: the
-  // next command fails and abandons the transfer, and the folder it cannot remove is named.
+  // After "begin" the transfer folder gives way to a link. The blocks still reach the transfer's
+  // own part file, never the link; "finish" then fails instead of committing, abandons the
+  // transfer, and names the folder it could not remove.
   struct Case {
-    const char* step;
+    const char* when;
     bool sendBytesFirst;
   };
-  for (const auto& c : {Case{"chunk", false}, Case{"finish", true}}) {
-    SCOPED_TRACE(c.step);
+  for (const auto& c : {Case{"swapped before the blocks", false}, Case{"swapped after the blocks", true}}) {
+    SCOPED_TRACE(c.when);
     ASSERT_EQ(Begin(1, "Dokument.txt", 3), "");
     if (c.sendBytesFirst) ASSERT_EQ(Chunk(1, 0, "abc"), "");
     SwapForLink(dir + "/1");
+    if (!c.sendBytesFirst) ASSERT_EQ(Chunk(1, 0, "abc"), "");
+    ExpectOutsideUntouched();
     ::testing::internal::CaptureStderr();
-    EXPECT_EQ(c.sendBytesFirst ? Finish(1) : Chunk(1, 0, "abc"), std::string(kCacheFolderSwapped));
+    EXPECT_EQ(Finish(1), std::string(kCacheFolderSwapped));
     EXPECT_EQ(::testing::internal::GetCapturedStderr(),
               "Connector-Cacheordner entfernen: Connector-Cacheordner wurde verschoben oder ersetzt\n");
     ExpectOutsideUntouched();
     EXPECT_EQ(HostPeer::Bytes(host), 0);
     EXPECT_EQ(Finish(1), "unbekannte Übertragung");
+    EXPECT_EQ(IdsCmdError("clipboard-write", {1}), "Datei noch nicht vollständig übertragen");
     ASSERT_EQ(::unlink((dir + "/1").c_str()), 0);
   }
   // The folders moved aside lost their part files; nothing was committed in them.
@@ -102,7 +106,10 @@ TEST_F(SwappedFolderTest, ClipboardWriteCleanUpNeverRemovesThroughALink) {
 TEST_F(SwappedFolderTest, CacheRootMovedAwayIsLeftAlone) {
   ASSERT_EQ(Begin(1, "a.txt", 1), "");
   ASSERT_EQ(::rename((tmp / "cache").c_str(), (tmp / "cache-moved").c_str()), 0);
-  EXPECT_EQ(Chunk(1, 0, "a"), std::string(kCacheFolderSwapped));
+  ASSERT_EQ(Chunk(1, 0, "a"), "");
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(Finish(1), std::string(kCacheFolderSwapped));
+  ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(Begin(2, "b.txt", 1), std::string(kCacheFolderSwapped));
   ::testing::internal::CaptureStderr();
   host.Close();
