@@ -29,6 +29,10 @@ void reportCleanupFailure(const char* label, const Error& error) {
   std::fprintf(stderr, "%s: %s\n", label, error.text().c_str());
 }
 
+bool lockingUnsupported(int err) {
+  return err == ENOTSUP || err == EOPNOTSUPP || err == ENOLCK || err == EINVAL || err == EISDIR;
+}
+
 std::chrono::system_clock::time_point modificationTime(const struct stat& st) {
 #ifdef __APPLE__
   const auto& mtime = st.st_mtimespec;
@@ -107,6 +111,8 @@ Result<bool> Host::isLive(const std::string& name) {
   if (!folder) return Fail(std::move(folder.error()));
   if (::flock(folder->fd(), LOCK_SH | LOCK_NB) == 0) return false;
   if (errno == EWOULDBLOCK) return true;
+  // Where the volume cannot lock, no host could have locked it either: only its age counts.
+  if (lockingUnsupported(errno)) return false;
   return Fail(Error::System("flock", folder->path(), errno));
 }
 
@@ -132,8 +138,10 @@ Status Host::makeSessionDir() {
     }
     auto made = fs::Folder::OpenAt(root, name);
     if (!made) return Fail(std::move(made.error()));
-    // Held as long as the descriptor stays open; closing it at shut-down ends the lock.
-    if (::flock(made->fd(), LOCK_EX | LOCK_NB) != 0) {
+    // Held as long as the descriptor stays open; closing it at shut-down ends the lock. A volume
+    // that cannot lock (some network volumes) leaves the folder to the age rule alone, rather
+    // than keep the viewer from starting.
+    if (::flock(made->fd(), LOCK_EX | LOCK_NB) != 0 && !lockingUnsupported(errno)) {
       Error error = Error::System("flock", made->path(), errno);
       (void)fs::RemoveAllAt(root, name);
       return Fail(std::move(error));

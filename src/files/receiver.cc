@@ -8,7 +8,6 @@
 #include <utility>
 #include <vector>
 
-#include "base/path.h"
 #include "files/no_replace_rename.h"
 #include "files/safe_name.h"
 
