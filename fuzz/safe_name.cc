@@ -1,5 +1,5 @@
 // Any input: SafeName keeps its promises (never empty, valid UTF-8, no separators, no control
-// characters, at most 201 bytes).
+// characters, no bidirectional or zero-width characters, at most 201 bytes).
 
 #include "files/safe_name.h"
 
@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "base/utf8.h"
+#include "files/unicode_tables.h"
 
 namespace {
 
@@ -33,6 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (rune.value == tv::utf8::kReplacement && rune.size == 1) Broken("valid UTF-8", name);
     if (rune.value < 0x20 || (rune.value >= 0x7F && rune.value <= 0x9F))
       Broken("no control characters", name);
+    if (tv::files::IsHiddenFormatting(rune.value)) Broken("no bidirectional or zero-width characters", name);
     rest.remove_prefix(rune.size);
   }
   return 0;

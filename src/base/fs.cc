@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <vector>
 
+#include "base/path.h"
+
 namespace tv::fs {
 
 UniqueFd& UniqueFd::operator=(UniqueFd&& other) noexcept {
@@ -145,6 +147,8 @@ Status RemoveContents(int dirFd, const std::string& path) {
     ::close(dupFd);
     return Fail(Error::System("open", path, err));
   }
+  // The duplicate shares its listing position with dirFd, which may have been listed before.
+  ::rewinddir(dir);
   std::vector<std::string> names;
   errno = 0;
   while (dirent* entry = ::readdir(dir)) {
@@ -186,6 +190,128 @@ Status RemoveAll(const std::string& path) {
   if (auto emptied = RemoveContents(fd, path); !emptied) return emptied;
   if (::rmdir(path.c_str()) != 0 && errno != ENOENT) return Fail(Error::System("rmdir", path, errno));
   return Ok();
+}
+
+Status SyncData(int fd, std::string_view path) {
+#ifdef __APPLE__
+  // fsync there only hands the data to the drive, whose cache a power loss empties as well.
+  if (::fcntl(fd, F_FULLFSYNC) == 0) return Ok();
+  // Some volumes (network ones, for instance) know only fsync.
+#endif
+  for (;;) {
+    if (::fsync(fd) == 0) return Ok();
+    if (errno != EINTR) return Fail(Error::System("fsync", path, errno));
+  }
+}
+
+Result<Folder> Folder::adopt(int fd, std::string path) {
+  UniqueFd owner(fd);
+  struct stat st;
+  if (::fstat(fd, &st) != 0) return Fail(Error::System("stat", path, errno));
+  Folder folder;
+  folder.fd_ = std::make_shared<UniqueFd>(std::move(owner));
+  folder.path_ = std::move(path);
+  folder.dev_ = st.st_dev;
+  folder.ino_ = st.st_ino;
+  return folder;
+}
+
+Result<Folder> Folder::Open(const std::string& path) {
+  for (;;) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd >= 0) return adopt(fd, path);
+    if (errno != EINTR) return Fail(Error::System("open", path, errno));
+  }
+}
+
+Result<Folder> Folder::OpenAt(const Folder& parent, std::string_view name) {
+  const std::string child = parent.Child(name);
+  const std::string entry(name);
+  for (;;) {
+    int fd = ::openat(parent.fd(), entry.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd >= 0) return adopt(fd, child);
+    if (errno != EINTR) return Fail(Error::System("open", child, errno));
+  }
+}
+
+Result<Folder> Folder::MakeAt(const Folder& parent, std::string_view name, mode_t mode) {
+  const std::string entry(name);
+  if (::mkdirat(parent.fd(), entry.c_str(), mode) != 0) return Fail(Error::System("mkdir", parent.Child(name), errno));
+  return OpenAt(parent, name);
+}
+
+std::string Folder::Child(std::string_view name) const { return path::Join({path_, name}); }
+
+bool Folder::Is(const struct stat& st) const {
+  return valid() && S_ISDIR(st.st_mode) && st.st_dev == dev_ && st.st_ino == ino_;
+}
+
+bool Folder::IsAt(const Folder& parent, std::string_view name) const {
+  if (!valid() || !parent.valid()) return false;
+  const std::string entry(name);
+  struct stat st;
+  if (::fstatat(parent.fd(), entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
+  return Is(st);
+}
+
+bool Folder::IsAtPath(const std::string& path) const {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0 && Is(st);
+}
+
+Result<std::vector<std::string>> ListAt(const Folder& folder) {
+  int dupFd = ::dup(folder.fd());
+  if (dupFd < 0) return Fail(Error::System("open", folder.path(), errno));
+  DIR* dir = ::fdopendir(dupFd);
+  if (dir == nullptr) {
+    int err = errno;
+    ::close(dupFd);
+    return Fail(Error::System("open", folder.path(), err));
+  }
+  // The duplicate shares the listing position with the folder's own descriptor.
+  ::rewinddir(dir);
+  std::vector<std::string> names;
+  int err = 0;
+  for (;;) {
+    errno = 0;
+    dirent* entry = ::readdir(dir);
+    if (entry == nullptr) {
+      err = errno;
+      break;
+    }
+    std::string_view name(entry->d_name);
+    if (name != "." && name != "..") names.emplace_back(name);
+  }
+  ::closedir(dir);
+  if (err != 0) return Fail(Error::System("readdirent", folder.path(), err));
+  return names;
+}
+
+Status RemoveContents(const Folder& folder) { return RemoveContents(folder.fd(), folder.path()); }
+
+Status RemoveAllAt(const Folder& parent, std::string_view name) {
+  const std::string entry(name);
+  const std::string child = parent.Child(name);
+  if (::unlinkat(parent.fd(), entry.c_str(), 0) == 0 || errno == ENOENT) return Ok();
+  if (errno != EISDIR && errno != EPERM) return Fail(Error::System("unlinkat", child, errno));
+  auto folder = Folder::OpenAt(parent, name);
+  if (!folder) return Fail(std::move(folder.error()));
+  if (auto emptied = RemoveContents(*folder); !emptied) return emptied;
+  if (::unlinkat(parent.fd(), entry.c_str(), AT_REMOVEDIR) != 0 && errno != ENOENT) {
+    return Fail(Error::System("unlinkat", child, errno));
+  }
+  return Ok();
+}
+
+Status RemoveAt(const Folder& parent, std::string_view name) {
+  const std::string entry(name);
+  if (::unlinkat(parent.fd(), entry.c_str(), 0) == 0) return Ok();
+  const int unlinkErr = errno;
+  if (::unlinkat(parent.fd(), entry.c_str(), AT_REMOVEDIR) == 0) return Ok();
+  const int rmdirErr = errno;
+  struct stat st;
+  const bool isDir = ::fstatat(parent.fd(), entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
+  return Fail(Error::System("remove", parent.Child(name), isDir ? rmdirErr : unlinkErr));
 }
 
 }  // namespace tv::fs

@@ -2,11 +2,14 @@
 // Small POSIX file helpers. Every descriptor is owned by a UniqueFd; links are never followed by
 // the removal helpers.
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/error.h"
 
@@ -60,5 +63,56 @@ Status RemoveAll(const std::string& path);
 
 // rmdir/unlink of one entry (the "plain removal": a folder only when empty).
 Status Remove(const std::string& path);
+
+// Makes the file's data durable before the caller goes on (a rename after it, for instance), so
+// that a power loss cannot leave an empty file under its final name.
+Status SyncData(int fd, std::string_view path);
+
+// A folder held open. Every step inside it goes through the descriptor, so a link that takes its
+// place later is never followed; IsAt and IsAtPath tell whether it still stands where it was
+// opened. Copies share the one descriptor.
+class Folder {
+ public:
+  Folder() = default;
+
+  // Opens path as a folder; a link as its last element is refused.
+  static Result<Folder> Open(const std::string& path);
+  // Opens the entry name of parent as a folder, never through a link.
+  static Result<Folder> OpenAt(const Folder& parent, std::string_view name);
+  // Creates the folder name in parent with mode and opens it; an existing name fails (EEXIST).
+  static Result<Folder> MakeAt(const Folder& parent, std::string_view name, mode_t mode);
+
+  bool valid() const { return fd_ != nullptr; }
+  int fd() const { return fd_ ? fd_->get() : -1; }
+  // The path it was opened under, for error texts and for callers that must hand out paths.
+  const std::string& path() const { return path_; }
+  std::string Child(std::string_view name) const;
+
+  // Whether name in parent is still this very folder, and parent still in place for it.
+  bool IsAt(const Folder& parent, std::string_view name) const;
+  // Whether path, its last element not followed, is still this very folder.
+  bool IsAtPath(const std::string& path) const;
+  // Whether st describes this very folder.
+  bool Is(const struct stat& st) const;
+
+ private:
+  static Result<Folder> adopt(int fd, std::string path);
+
+  std::shared_ptr<UniqueFd> fd_;
+  std::string path_;
+  dev_t dev_ = 0;
+  ino_t ino_ = 0;
+};
+
+// Names of the entries of folder, "." and ".." left out, in listing order.
+Result<std::vector<std::string>> ListAt(const Folder& folder);
+
+// Empties folder without following any link: links are unlinked, never their targets.
+Status RemoveContents(const Folder& folder);
+// Removes name in parent and everything below it, without following any link. A missing name is
+// no error.
+Status RemoveAllAt(const Folder& parent, std::string_view name);
+// The plain removal of name in parent: a file, or a folder only when empty.
+Status RemoveAt(const Folder& parent, std::string_view name);
 
 }  // namespace tv::fs

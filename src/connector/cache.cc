@@ -1,8 +1,10 @@
 // The session folder: made at start-up, stale ones of earlier sessions cleaned away, removed at
 // shut-down unless files from it went to the clipboard or were dragged.
 
-#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -27,38 +29,8 @@ void reportCleanupFailure(const char* label, const Error& error) {
   std::fprintf(stderr, "%s: %s\n", label, error.text().c_str());
 }
 
-struct Entry {
-  std::string name;
-  unsigned char type;
-};
-
-Result<std::vector<Entry>> listFolder(const std::string& folder) {
-  DIR* listing = ::opendir(folder.c_str());
-  if (listing == nullptr) return Fail(Error::System("open", folder, errno));
-  std::vector<Entry> entries;
-  int err = 0;
-  for (;;) {
-    errno = 0;
-    dirent* entry = ::readdir(listing);
-    if (entry == nullptr) {
-      err = errno;
-      break;
-    }
-    std::string_view name(entry->d_name);
-    if (name != "." && name != "..") entries.push_back({std::string(name), entry->d_type});
-  }
-  ::closedir(listing);
-  if (err != 0) return Fail(Error::System("readdirent", folder, err));
-  // One order on every file system.
-  std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.name < b.name; });
-  return entries;
-}
-
-// A link is never a folder here, whatever it points to.
-bool isFolder(const std::string& path, unsigned char type) {
-  if (type != DT_UNKNOWN) return type == DT_DIR;
-  struct stat st;
-  return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+bool lockingUnsupported(int err) {
+  return err == ENOTSUP || err == EOPNOTSUPP || err == ENOLCK || err == EINVAL || err == EISDIR;
 }
 
 std::chrono::system_clock::time_point modificationTime(const struct stat& st) {
@@ -75,20 +47,23 @@ std::chrono::system_clock::time_point modificationTime(const struct stat& st) {
 
 Status Host::init() {
   if (auto made = fs::MakeDirAll(CacheRoot, 0700); !made) return made;
+  auto opened = fs::Folder::Open(CacheRoot);
+  if (!opened) return Fail(std::move(opened.error()));
+  root = std::move(*opened);
   if (auto cleaned = cleanCache(); !cleaned) return cleaned;
-  auto session = makeSessionDir();
-  if (!session) return Fail(std::move(session.error()));
-  dir = std::move(*session);
+  if (auto made = makeSessionDir(); !made) return made;
   local.clear();
   localPaths.clear();
+  localSizes.clear();
   remote.clear();
   sizes.clear();
   dragged.clear();
   pending.clear();
   offsets.clear();
+  folders.clear();
   receiver = std::make_unique<files::Receiver>();
   receiver->Exec = [](const files::Receiver::Work& work) { return work(); };
-  receiver->Dir = [this]() -> Result<std::string> { return receiveDir; };
+  receiver->Dir = [this]() -> Result<fs::Folder> { return receiveDir; };
   receiver->MaxSize = kMaxHeldBytes;
   return Ok();
 }
@@ -96,23 +71,49 @@ Status Host::init() {
 Status Host::cleanCache() {
   auto clipboardPaths = Clipboard->ClipboardFiles();
   if (!clipboardPaths) return Fail(Error::Wrap("Lokale Zwischenablage prüfen: %w", std::move(clipboardPaths.error())));
-  auto entries = listFolder(CacheRoot);
-  if (!entries) return Fail(std::move(entries.error()));
+  auto names = fs::ListAt(root);
+  if (!names) return Fail(std::move(names.error()));
+  // One order on every file system.
+  std::sort(names->begin(), names->end());
   const auto now = std::chrono::system_clock::now();
-  for (const auto& entry : *entries) {
-    if (!entry.name.starts_with(kSessionPrefix)) continue;
-    const std::string folder = path::Join({CacheRoot, entry.name});
-    if (!isFolder(folder, entry.type)) continue;
+  for (const auto& name : *names) {
+    if (!name.starts_with(kSessionPrefix)) continue;
+    const std::string folder = root.Child(name);
     struct stat st;
-    if (::lstat(folder.c_str(), &st) != 0) return Fail(Error::System("lstat", folder, errno));
-    // Replaced by something else since the listing: not ours to judge.
+    // A link is never a folder here, whatever it points to.
+    if (::fstatat(root.fd(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+      return Fail(Error::System("lstat", folder, errno));
+    }
     if (!S_ISDIR(st.st_mode)) continue;
     // A modification time in the future keeps the folder.
     if (now - modificationTime(st) < kStaleAfter) continue;
     if (inUse(folder, *clipboardPaths)) continue;
-    if (auto removed = fs::RemoveAll(folder); !removed) return removed;
+    // A folder that cannot be judged or removed (left by a run as another user, say) must not
+    // keep every later viewer from starting: it is named and passed over.
+    auto live = isLive(name);
+    if (!live) {
+      reportCleanupFailure("Connector-Cache bereinigen", live.error());
+      continue;
+    }
+    if (*live) continue;
+    if (auto removed = fs::RemoveAllAt(root, name); !removed) {
+      reportCleanupFailure("Connector-Cache bereinigen", removed.error());
+    }
   }
   return Ok();
+}
+
+// A running host keeps its session folder locked (flock on the folder itself, so that nothing
+// shows in it), and the kernel drops the lock when the process ends, however it ends. So another
+// host on the same cache root can tell a live session folder from a stale one, whatever its age.
+Result<bool> Host::isLive(const std::string& name) {
+  auto folder = fs::Folder::OpenAt(root, name);
+  if (!folder) return Fail(std::move(folder.error()));
+  if (::flock(folder->fd(), LOCK_SH | LOCK_NB) == 0) return false;
+  if (errno == EWOULDBLOCK) return true;
+  // Where the volume cannot lock, no host could have locked it either: only its age counts.
+  if (lockingUnsupported(errno)) return false;
+  return Fail(Error::System("flock", folder->path(), errno));
 }
 
 bool Host::inUse(const std::string& folder, const std::vector<std::string>& clipboardPaths) {
@@ -123,26 +124,54 @@ bool Host::inUse(const std::string& folder, const std::vector<std::string>& clip
   return false;
 }
 
-Result<std::string> Host::makeSessionDir() {
+Status Host::makeSessionDir() {
   std::random_device source;
   std::seed_seq seed{source(), source(), source(), source()};
   std::mt19937_64 random(seed);
   std::uniform_int_distribution<uint32_t> number;
-  std::string candidate;
-  int err = EEXIST;
-  for (int attempt = 0; attempt < kSessionNameAttempts && err == EEXIST; ++attempt) {
-    candidate = path::Join({CacheRoot, std::string(kSessionPrefix) + std::to_string(number(random))});
-    if (::mkdir(candidate.c_str(), 0700) == 0) return candidate;
-    err = errno;
+  std::string name;
+  for (int attempt = 0; attempt < kSessionNameAttempts; ++attempt) {
+    name = std::string(kSessionPrefix) + std::to_string(number(random));
+    if (::mkdirat(root.fd(), name.c_str(), 0700) != 0) {
+      if (errno == EEXIST) continue;
+      return Fail(Error::System("mkdir", root.Child(name), errno));
+    }
+    auto made = fs::Folder::OpenAt(root, name);
+    if (!made) return Fail(std::move(made.error()));
+    // Held as long as the descriptor stays open; closing it at shut-down ends the lock. A volume
+    // that cannot lock (some network volumes) leaves the folder to the age rule alone, rather
+    // than keep the viewer from starting.
+    if (::flock(made->fd(), LOCK_EX | LOCK_NB) != 0 && !lockingUnsupported(errno)) {
+      Error error = Error::System("flock", made->path(), errno);
+      (void)fs::RemoveAllAt(root, name);
+      return Fail(std::move(error));
+    }
+    session = std::move(*made);
+    sessionName = name;
+    dir = session.path();
+    return Ok();
   }
-  return Fail(Error::System("mkdir", candidate, err));
+  return Fail(Error::System("mkdir", root.Child(name), EEXIST));
 }
 
-std::string Host::transferDir(uint32_t id) const { return path::Join({dir, std::to_string(id)}); }
+Status Host::sessionInPlace() const {
+  if (!root.IsAtPath(CacheRoot) || !session.IsAt(root, sessionName)) return Fail(std::string(kCacheFolderSwapped));
+  return Ok();
+}
+
+Status Host::transferInPlace(uint32_t id) const {
+  if (auto placed = sessionInPlace(); !placed) return placed;
+  auto found = folders.find(id);
+  if (found == folders.end() || !found->second.folder.IsAt(session, std::to_string(id))) {
+    return Fail(std::string(kCacheFolderSwapped));
+  }
+  return Ok();
+}
 
 void Host::close() {
   local.clear();
   localPaths.clear();
+  localSizes.clear();
   if (recordings) {
     std::vector<uint32_t> open;
     for (const auto& [id, rec] : *recordings) open.push_back(id);
@@ -150,9 +179,17 @@ void Host::close() {
     for (uint32_t id : open) (void)endRecording(id, path);
   }
   if (receiver) receiver->CancelAll();
-  if (!retain && !dir.empty()) {
-    if (auto removed = fs::RemoveAll(dir); !removed) reportCleanupFailure("Connector-Cache entfernen", removed.error());
+  if (!retain && session.valid()) {
+    // Only the folder where it was made: one moved elsewhere is no longer inside the cache.
+    Status removed = sessionInPlace();
+    if (removed) removed = fs::RemoveAllAt(root, sessionName);
+    if (!removed) reportCleanupFailure("Connector-Cache entfernen", removed.error());
   }
+  // The descriptors go, and with the session folder's its lock.
+  folders.clear();
+  receiveDir = fs::Folder();
+  session = fs::Folder();
+  root = fs::Folder();
 }
 
 void Host::cancel(uint32_t id) {
@@ -162,9 +199,10 @@ void Host::cancel(uint32_t id) {
   bytes -= announced->second;
   pending.erase(announced);
   offsets.erase(id);
-  if (auto removed = fs::Remove(transferDir(id)); !removed) {
-    reportCleanupFailure("Connector-Cacheordner entfernen", removed.error());
-  }
+  Status removed = transferInPlace(id);
+  if (removed) removed = fs::RemoveAt(session, std::to_string(id));
+  if (!removed) reportCleanupFailure("Connector-Cacheordner entfernen", removed.error());
+  folders.erase(id);
 }
 
 }  // namespace tv::connector

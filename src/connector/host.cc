@@ -3,23 +3,40 @@
 #include <string_view>
 
 namespace tv::connector {
+namespace {
+
+constexpr std::string_view kNotStarted = "Connector ist nicht gestartet";
+constexpr std::string_view kStartedBefore = "Connector wurde bereits gestartet";
+constexpr std::string_view kClosed = "Connector ist bereits beendet";
+
+}  // namespace
 
 Status Host::Start() {
   std::lock_guard lock(mu);
-  return init();
+  if (state == phase::closed) return Fail(std::string(kClosed));
+  if (state != phase::fresh) return Fail(std::string(kStartedBefore));
+  auto started = init();
+  state = started ? phase::started : phase::failed;
+  return started;
 }
 
 Response Host::Handle(const Request& request) {
   std::lock_guard lock(mu);
   Response response;
   response.RID = request.RID;
+  // Requests may still arrive while the viewer ends; a closed host must not make files again.
+  if (state != phase::started) {
+    response.Error = state == phase::closed ? kClosed : kNotStarted;
+    return response;
+  }
   if (auto done = handle(request, response); !done) response.Error = done.error().text();
   return response;
 }
 
 void Host::Close() {
   std::lock_guard lock(mu);
-  close();
+  if (state == phase::started) close();
+  state = phase::closed;
 }
 
 std::string Host::SessionDir() const {

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/error.h"
@@ -32,6 +33,10 @@ inline constexpr size_t kMaxOpenRecordings = 4;
 inline constexpr int kRecordingNameAttempts = 100;
 inline constexpr int64_t kMaxRecordingSize = int64_t{1} << 33;   // 8 GiB per recording file
 
+// A folder the host made was moved away or replaced (by a link, say) while the host ran.
+inline constexpr std::string_view kCacheFolderSwapped = "Connector-Cacheordner wurde verschoben oder ersetzt";
+inline constexpr std::string_view kRecordFolderSwapped = "Aufzeichnungsordner wurde verschoben oder ersetzt";
+
 class Host {
  public:
   // Settings, filled in by the creator before Start; Clipboard and Drag must both be set.
@@ -44,6 +49,8 @@ class Host {
   Host(const Host&) = delete;
   Host& operator=(const Host&) = delete;
 
+  // Runs once; a second Start fails. Handle before a successful Start, and every call after
+  // Close, fails without touching the disk.
   Status Start();
   Response Handle(const Request& request);
   void Close();
@@ -61,6 +68,19 @@ class Host {
     int64_t size = 0;
   };
 
+  // The folder of one transfer, in progress or held, and once held the file in it.
+  struct transferFolder {
+    fs::Folder folder;
+    std::string file;  // the finished file's name; empty while the transfer runs
+    // The finished file as it was committed, so that a stand-in is not taken for it. Kept open so
+    // that its inode number cannot pass to a new file while the host holds it.
+    fs::UniqueFd pin;
+    dev_t dev = 0;
+    ino_t ino = 0;
+  };
+
+  enum class phase { fresh, started, failed, closed };
+
   Status handle(const Request& request, Response& response);
 
   // Lifecycle (cache.cc).
@@ -68,16 +88,22 @@ class Host {
   Status cleanCache();
   // Whether the session folder at folder holds one of the clipboard's paths.
   static bool inUse(const std::string& folder, const std::vector<std::string>& clipboardPaths);
-  Result<std::string> makeSessionDir();
+  // Whether the folder at name of root is the live session folder of a running host.
+  Result<bool> isLive(const std::string& name);
+  Status makeSessionDir();
   void close();
   void cancel(uint32_t id);
-  std::string transferDir(uint32_t id) const;
+  // Whether the session folder, and the transfer folder of id, still stand where they were made.
+  Status sessionInPlace() const;
+  Status transferInPlace(uint32_t id) const;
 
   // Clipboard and offers (offers.cc).
   Status clipboardRead(Response& response);
   Status offerFiles(const std::vector<std::string>& paths, Response& response);
   Status read(const Request& request, Response& response);
   Result<std::vector<std::string>> heldPaths(const std::vector<uint32_t>& ids);
+  // Whether the held file's name in its folder still names the very file that was committed.
+  static bool holdsReceivedFile(const transferFolder& held);
   Status clipboardWrite(const Request& request);
   Status dropUnreferenced(const std::vector<uint32_t>& ids);
   Status drag(const Request& request);
@@ -94,12 +120,18 @@ class Host {
   Status endRecording(uint32_t id, std::string& path);
 
   mutable std::mutex mu;
+  phase state = phase::fresh;
   std::string dir;
-  std::string receiveDir;
+  fs::Folder root;     // CacheRoot, held from start-up on
+  fs::Folder session;  // dir, held (and locked as live) from the moment it was made
+  std::string sessionName;
+  fs::Folder receiveDir;
+  std::map<uint32_t, transferFolder> folders;  // transfers in progress and held files
   std::unique_ptr<files::Receiver> receiver;
   std::map<uint32_t, fs::UniqueFd> local;
   std::map<uint32_t, std::string> localPaths;  // the path each offer was opened from, for error texts
   std::string blockBuffer;  // kept between incoming blocks, so that none costs a fresh allocation
+  std::map<uint32_t, int64_t> localSizes;      // the size each offer was made with
   std::map<uint32_t, std::string> remote;
   std::map<uint32_t, int64_t> sizes;
   std::map<uint32_t, bool> dragged;

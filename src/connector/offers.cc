@@ -31,10 +31,17 @@ Result<fs::UniqueFd> openForReading(const std::string& path) {
 
 }  // namespace
 
+bool Host::holdsReceivedFile(const transferFolder& held) {
+  struct stat st;
+  return !held.file.empty() && ::fstatat(held.folder.fd(), held.file.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+         S_ISREG(st.st_mode) && st.st_dev == held.dev && st.st_ino == held.ino;
+}
+
 Status Host::clipboardRead(Response& response) {
   // Earlier offers end here, whatever follows.
   local.clear();
   localPaths.clear();
+  localSizes.clear();
   auto paths = Clipboard->ClipboardFiles();
   if (!paths) return Fail(std::move(paths.error()));
   if (paths->size() > kMaxClipboardFiles) {
@@ -76,6 +83,7 @@ Status Host::offerFiles(const std::vector<std::string>& paths, Response& respons
     ++next;
     local[next] = std::move(*file);
     localPaths[next] = path;
+    localSizes[next] = static_cast<int64_t>(st.st_size);
     response.Files.push_back(Offer{next, path::Base(path), static_cast<int64_t>(st.st_size), remoteIds[i]});
   }
   return Ok();
@@ -95,6 +103,11 @@ Status Host::read(const Request& request, Response& response) {
     return got ? *got : 0;
   });
   if (!got) return Fail(std::move(got.error()));
+  // An end inside the offered size means the file shrank: the remote side would get a short file.
+  if (static_cast<int64_t>(*got) < length && request.Offset + static_cast<int64_t>(*got) < localSizes[request.ID]) {
+    response.Block.clear();
+    return Fail("Lokale Datei ist kürzer als angeboten");
+  }
   return Ok();
 }
 
@@ -105,6 +118,9 @@ Result<std::vector<std::string>> Host::heldPaths(const std::vector<uint32_t>& id
   for (uint32_t id : ids) {
     auto held = remote.find(id);
     if (held == remote.end()) return Fail("Datei noch nicht vollständig übertragen");
+    // The path handed out must still name the file that was received, inside the cache.
+    if (auto placed = transferInPlace(id); !placed) return Fail(std::move(placed.error()));
+    if (!holdsReceivedFile(folders[id])) return Fail("Empfangene Datei ist nicht mehr im Cache vorhanden");
     paths.push_back(held->second);
   }
   return paths;
@@ -135,18 +151,37 @@ Status Host::dropUnreferenced(const std::vector<uint32_t>& ids) {
   }
   for (uint32_t id : unreferenced) {
     const std::string& held = remote[id];
-    // A file someone already deleted is as good as deleted by us.
-    if (::unlink(held.c_str()) != 0 && errno != ENOENT) {
-      return Fail(Error::Wrap("Zwischenablage gesetzt, alte Cachedatei konnte nicht entfernt werden: %w",
-                              Error::System("remove", held, errno)));
+    auto fileNotRemoved = [](Error cause) {
+      return Fail(Error::Wrap("Zwischenablage gesetzt, alte Cachedatei konnte nicht entfernt werden: %w", std::move(cause)));
+    };
+    // Removed only through the folders the host made, and only where they were made: a link in
+    // their place may lead to anyone's documents.
+    if (auto placed = sessionInPlace(); !placed) return fileNotRemoved(std::move(placed.error()));
+    const std::string name = std::to_string(id);
+    const fs::Folder& folder = folders[id].folder;
+    struct stat st;
+    const bool folderThere = ::fstatat(session.fd(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+    if (!folderThere && errno != ENOENT) return fileNotRemoved(Error::System("stat", session.Child(name), errno));
+    if (folderThere && !folder.Is(st)) return fileNotRemoved(Error(std::string(kCacheFolderSwapped)));
+    // A file someone already deleted is as good as deleted by us; one put in its place is not ours.
+    if (folderThere) {
+      const std::string& file = folders[id].file;
+      if (::fstatat(folder.fd(), file.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        if (!holdsReceivedFile(folders[id])) return fileNotRemoved(Error("Empfangene Datei wurde ersetzt: " + held));
+        if (::unlinkat(folder.fd(), file.c_str(), 0) != 0 && errno != ENOENT) {
+          return fileNotRemoved(Error::System("remove", held, errno));
+        }
+      } else if (errno != ENOENT) {
+        return fileNotRemoved(Error::System("stat", held, errno));
+      }
     }
     bytes -= sizes[id];
     remote.erase(id);
     sizes.erase(id);
-    const std::string folder = transferDir(id);
-    if (::rmdir(folder.c_str()) != 0 && errno != ENOENT) {
+    folders.erase(id);
+    if (folderThere && ::unlinkat(session.fd(), name.c_str(), AT_REMOVEDIR) != 0 && errno != ENOENT) {
       return Fail(Error::Wrap("Zwischenablage gesetzt, alter Cacheordner konnte nicht entfernt werden: %w",
-                              Error::System("remove", folder, errno)));
+                              Error::System("remove", session.Child(name), errno)));
     }
   }
   return Ok();

@@ -1,6 +1,7 @@
 // Session recordings streamed by the page into new files of the recording folder.
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
@@ -10,8 +11,10 @@
 
 #include "base/ascii.h"
 #include "base/path.h"
+#include "base/utf8.h"
 #include "connector/block_data.h"
 #include "connector/host.h"
+#include "files/unicode_tables.h"
 
 namespace tv::connector {
 namespace {
@@ -26,16 +29,35 @@ bool acceptedExtension(std::string_view ext) {
   return false;
 }
 
+// The stem as it goes into the file name: characters that would disguise the name (a right-to-left
+// override making ".exe" read as ".pdf", say) become underscores, as in received names.
+std::string visibleStem(std::string_view stem) {
+  std::string out;
+  out.reserve(stem.size());
+  while (!stem.empty()) {
+    const utf8::Rune rune = utf8::Decode(stem);
+    if (files::IsHiddenFormatting(rune.value)) {
+      out.push_back('_');
+    } else {
+      out.append(stem.substr(0, rune.size));
+    }
+    stem.remove_prefix(rune.size);
+  }
+  return out;
+}
+
 enum class Created { kYes, kExists, kFailed };
 
-// Creates path as a new file for writing only; an existing entry, a link included, is never opened.
-Created createNew(const std::string& path, fs::UniqueFd& file, Error& error) {
-  if (path.find('\0') != std::string::npos) {
+// Creates name in folder as a new file for writing only; an existing entry, a link included, is
+// never opened.
+Created createNew(const fs::Folder& folder, const std::string& name, fs::UniqueFd& file, Error& error) {
+  const std::string path = folder.Child(name);
+  if (name.find('\0') != std::string::npos) {
     error = Error::System("open", path, EINVAL);
     return Created::kFailed;
   }
   for (;;) {
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    int fd = ::openat(folder.fd(), name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd >= 0) {
       file = fs::UniqueFd(fd);
       return Created::kYes;
@@ -62,18 +84,26 @@ Result<std::string> Host::beginRecording(uint32_t id, const std::string& name) {
   if (recordings && recordings->contains(id)) return Fail("Aufzeichnung läuft bereits");
   if (recordings && recordings->size() >= kMaxOpenRecordings) return Fail("Zu viele gleichzeitige Aufzeichnungen");
   if (auto made = fs::MakeDirAll(RecordRoot, 0700); !made) return Fail(std::move(made.error()));
+  // The recording goes into the folder itself, never where a link in its place leads.
+  auto folder = fs::Folder::Open(RecordRoot);
+  if (!folder) {
+    struct stat st;
+    if (::lstat(RecordRoot.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) return Fail(std::string(kRecordFolderSwapped));
+    return Fail(std::move(folder.error()));
+  }
+  const std::string visible = visibleStem(stem);
 
   for (int attempt = 1; attempt <= kRecordingNameAttempts; ++attempt) {
-    std::string fileName(stem);
+    std::string fileName(visible);
     if (attempt > 1) {
       fileName += '-';
       fileName += std::to_string(attempt);
     }
     fileName += ext;
-    const std::string candidate = path::Join({RecordRoot, fileName});
+    const std::string candidate = folder->Child(fileName);
     fs::UniqueFd file;
     Error error("");
-    switch (createNew(candidate, file, error)) {
+    switch (createNew(*folder, fileName, file, error)) {
       case Created::kExists:
         continue;
       case Created::kFailed:
@@ -120,7 +150,11 @@ Status Host::endRecording(uint32_t id, std::string& path) {
   recording rec = std::move(open->second);
   recordings->erase(open);
   path = rec.path;
-  return rec.file.Close(rec.path);
+  // The recording is complete on disk before it is reported as ended.
+  Status synced = fs::SyncData(rec.file.get(), rec.path);
+  Status closed = rec.file.Close(rec.path);
+  if (!synced) return synced;
+  return closed;
 }
 
 }  // namespace tv::connector

@@ -8,7 +8,6 @@
 #include <utility>
 #include <vector>
 
-#include "base/path.h"
 #include "files/no_replace_rename.h"
 #include "files/safe_name.h"
 
@@ -34,19 +33,21 @@ std::mutex& CommitLock() {
 struct PartFile {
   fs::UniqueFd fd;
   std::string path;
+  std::string name;
 };
 
 // A hidden, new file in dir; never an existing entry and never through a link.
-Result<PartFile> CreatePartFile(const std::string& dir) {
+Result<PartFile> CreatePartFile(const fs::Folder& dir) {
   std::random_device random;
   int err = EEXIST;
   for (int i = 0; i < kPartNameTries; ++i) {
     const auto number = static_cast<uint32_t>(random());
     PartFile part;
-    part.path = path::Join({dir, ".tarvelinde-" + std::to_string(number) + ".part"});
+    part.name = ".tarvelinde-" + std::to_string(number) + ".part";
+    part.path = dir.Child(part.name);
     int fd;
     do {
-      fd = ::open(part.path.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC | O_NOFOLLOW, kFileMode);
+      fd = ::openat(dir.fd(), part.name.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC | O_NOFOLLOW, kFileMode);
     } while (fd < 0 && errno == EINTR);
     if (fd >= 0) {
       part.fd = fs::UniqueFd(fd);
@@ -55,10 +56,19 @@ Result<PartFile> CreatePartFile(const std::string& dir) {
     err = errno;
     if (err != EEXIST) return Fail(Error::System("open", part.path, err));
   }
-  return Fail(Error::System("open", path::Join({dir, ".tarvelinde-*.part"}), err));
+  return Fail(Error::System("open", dir.Child(".tarvelinde-*.part"), err));
 }
 
-void RemovePart(const std::string& part) { ::unlink(part.c_str()); }
+// The subfolder name of dir, made when missing; never reached through a link.
+Result<fs::Folder> Subfolder(const fs::Folder& dir, std::string_view name) {
+  const std::string entry(name);
+  if (::mkdirat(dir.fd(), entry.c_str(), kFolderMode) != 0 && errno != EEXIST) {
+    return Fail(Error::System("mkdir", dir.Child(name), errno));
+  }
+  return fs::Folder::OpenAt(dir, name);
+}
+
+void RemovePart(const fs::Folder& dir, const std::string& partName) { ::unlinkat(dir.fd(), partName.c_str(), 0); }
 
 }  // namespace
 
@@ -96,25 +106,27 @@ Status Receiver::Start(uint32_t id, std::string_view name, int64_t size, bool cl
     const bool ownClipDir = clip && ClipDir;
     const auto& chooseDir = ownClipDir ? ClipDir : Dir;
     if (!chooseDir) return Fail("Kein Ordner für eingehende Dateien");
-    Result<std::string> dir = chooseDir();
+    Result<fs::Folder> dir = chooseDir();
     if (!dir) return Fail(std::move(dir.error()));
-    std::string folder = std::move(*dir);
+    fs::Folder folder = std::move(*dir);
     if (clip && !ClipDir) {
-      folder = path::Join({folder, kClipSubfolder});
-      if (auto made = fs::MakeDirAll(folder, kFolderMode); !made) return made;
+      auto sub = Subfolder(folder, kClipSubfolder);
+      if (!sub) return Fail(std::move(sub.error()));
+      folder = std::move(*sub);
     }
     rec->dir = folder;
     Result<PartFile> part = CreatePartFile(folder);
     if (!part) return Fail(std::move(part.error()));
     rec->f = std::move(part->fd);
     rec->part = std::move(part->path);
+    rec->partName = std::move(part->name);
     return Ok();
   });
   if (!created) {
     // Only reachable with a part file when the runner fails after the work succeeded.
     if (rec->f) {
       (void)rec->f.Close(rec->part);
-      RemovePart(rec->part);
+      RemovePart(rec->dir, rec->partName);
     }
     return created;
   }
@@ -146,33 +158,41 @@ Result<int64_t> Receiver::Write(uint32_t id, std::string_view data) {
 Result<EndResult> Receiver::End(uint32_t id) {
   std::unique_ptr<incoming> rec = take(id);
   if (!rec) return Fail("unbekannte Übertragung");
+  const bool complete = rec->received == rec->size;
+  // Data first, name second: otherwise a power loss soon after can leave the final name on an
+  // empty file, the data never having been allocated.
+  Status synced = complete ? fs::SyncData(rec->f.get(), rec->part) : Ok();
   if (auto closed = rec->f.Close(rec->part); !closed) {
-    RemovePart(rec->part);
+    RemovePart(rec->dir, rec->partName);
     return Fail(std::move(closed.error()));
   }
-  if (rec->received != rec->size) {
-    RemovePart(rec->part);
+  if (!complete) {
+    RemovePart(rec->dir, rec->partName);
     return Fail("Übertragung unvollständig");
+  }
+  if (!synced) {
+    RemovePart(rec->dir, rec->partName);
+    return Fail(std::move(synced.error()));
   }
   std::string final;
   Status committed = run([&]() -> Status {
     std::lock_guard commit(CommitLock());
     for (int race = 0;; ++race) {
-      std::optional<std::string> target = UniquePath(rec->dir, rec->name);
+      std::optional<std::string> target = UniqueNameAt(rec->dir.fd(), rec->name);
       if (!target) return Fail("Kein freier Dateiname für " + rec->name);
-      auto moved = RenameNoReplace(rec->part, *target);
+      auto moved = RenameNoReplaceAt(rec->dir.fd(), rec->partName, *target);
       if (moved) {
-        final = std::move(*target);
+        final = rec->dir.Child(*target);
         return Ok();
       }
       // EEXIST: another process took the name after it was chosen; choose again.
       if (moved.error() != EEXIST || race == kCommitRaces) {
-        return Fail(Error::System("rename", rec->part + " " + *target, moved.error()));
+        return Fail(Error::System("rename", rec->part + " " + rec->dir.Child(*target), moved.error()));
       }
     }
   });
   if (!committed) {
-    RemovePart(rec->part);
+    RemovePart(rec->dir, rec->partName);
     return Fail(std::move(committed.error()));
   }
   return EndResult{std::move(final), rec->clip};
@@ -182,7 +202,7 @@ void Receiver::Cancel(uint32_t id) {
   std::unique_ptr<incoming> rec = take(id);
   if (!rec) return;
   (void)rec->f.Close(rec->part);
-  RemovePart(rec->part);
+  RemovePart(rec->dir, rec->partName);
 }
 
 void Receiver::CancelAll() {

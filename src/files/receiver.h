@@ -27,10 +27,11 @@ class Receiver {
   // Runs one unit of file work (folder choice and part-file creation, path choice and rename) and
   // gives its result. When unset, the work runs at once on the calling thread.
   std::function<Status(const Work&)> Exec;
-  // The folder for incoming files.
-  std::function<Result<std::string>()> Dir;
+  // The folder for incoming files, held open: the part file is made, renamed and removed through
+  // it, so a link put in its place is never followed.
+  std::function<Result<fs::Folder>()> Dir;
   // Optional folder for files meant for the pasteboard.
-  std::function<Result<std::string>()> ClipDir;
+  std::function<Result<fs::Folder>()> ClipDir;
   // Largest announced size accepted; 0 or less means no limit.
   int64_t MaxSize = 0;
 
@@ -46,8 +47,8 @@ class Receiver {
   // Appends the next piece; gives the running total. A piece past the announced size or a failed
   // write cancels the transfer.
   Result<int64_t> Write(uint32_t id, std::string_view data);
-  // Moves the complete part file to a free name in its folder; the id is free afterwards, and a
-  // failure leaves no part file.
+  // Makes the complete part file durable and moves it to a free name in its folder; the id is free
+  // afterwards, and a failure leaves no part file.
   Result<EndResult> End(uint32_t id);
   // Drops a transfer and its part file; an unknown id does nothing.
   void Cancel(uint32_t id);
@@ -58,9 +59,10 @@ class Receiver {
  private:
   struct incoming {
     fs::UniqueFd f;
-    std::string part;
+    std::string part;      // full path, for error texts
+    std::string partName;  // the part file's name inside dir
     std::string name;
-    std::string dir;
+    fs::Folder dir;
     int64_t size = 0;
     int64_t received = 0;
     bool clip = false;

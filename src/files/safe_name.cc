@@ -18,7 +18,7 @@ constexpr std::string_view kFallback = "datei";
 bool IsContinuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
 bool MustReplace(char32_t r) {
-  return r == utf8::kReplacement || r < 0x20 || (r >= 0x7F && r <= 0x9F) ||
+  return r == utf8::kReplacement || r < 0x20 || (r >= 0x7F && r <= 0x9F) || IsHiddenFormatting(r) ||
          (r < 0x80 && kForbidden.find(static_cast<char>(r)) != std::string_view::npos);
 }
 

@@ -8,7 +8,8 @@
 namespace tv::files {
 
 // Any text, valid UTF-8 or not, to one plain file name: never empty, no separators, no control
-// characters, at most 201 bytes, never a reserved device name.
+// characters, no bidirectional or zero-width characters, at most 201 bytes, never a reserved
+// device name.
 std::string SafeName(std::string_view name);
 
 // How many numbered candidates UniquePath tries before it gives up.
@@ -18,5 +19,9 @@ inline constexpr int kUniquePathAttempts = 10000;
 // dangling ones too). Only looks; creates nothing. Gives std::nullopt after kUniquePathAttempts
 // candidates (the first one included), when every lookup keeps failing.
 std::optional<std::string> UniquePath(std::string_view dir, std::string_view name);
+
+// The same inside the folder open as dirFd, looked up through the descriptor; gives the free name
+// alone. name holds no separator (a SafeName result).
+std::optional<std::string> UniqueNameAt(int dirFd, std::string_view name);
 
 }  // namespace tv::files

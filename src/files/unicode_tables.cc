@@ -27,4 +27,9 @@ char32_t UpperToAscii(char32_t r) {
   return r;
 }
 
+bool IsHiddenFormatting(char32_t r) {
+  return (r >= 0x202A && r <= 0x202E) || (r >= 0x2066 && r <= 0x2069) || (r >= 0x200B && r <= 0x200F) ||
+         r == 0x061C || r == 0x2060 || r == 0xFEFF;
+}
+
 }  // namespace tv::files

@@ -11,4 +11,10 @@ bool IsUnicodeSpace(char32_t r);
 // comparing with ASCII names: a character whose upper case is not ASCII can never match anyway.
 char32_t UpperToAscii(char32_t r);
 
+// The invisible characters that change how a name looks without showing themselves: the
+// bidirectional controls (U+202A-U+202E, U+2066-U+2069, U+200E, U+200F, U+061C), which can make
+// "rechnung<U+202E>fdp.exe" read as "rechnungexe.pdf", and the zero-width ones (U+200B-U+200D,
+// U+2060, U+FEFF).
+bool IsHiddenFormatting(char32_t r);
+
 }  // namespace tv::files

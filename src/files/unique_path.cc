@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -15,6 +16,11 @@ namespace {
 bool IsFree(const std::string& candidate) {
   struct stat st;
   return ::lstat(candidate.c_str(), &st) != 0 && errno == ENOENT;
+}
+
+bool IsFreeAt(int dirFd, const std::string& name) {
+  struct stat st;
+  return ::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT;
 }
 
 // The folder joined with a numbered name, the folder cleaned once for all candidates: a name that
@@ -59,6 +65,17 @@ std::optional<std::string> UniquePath(std::string_view dir, std::string_view nam
     if (IsFree(candidate)) return candidate;
     if (attempt == kUniquePathAttempts) return std::nullopt;
     candidate = numbered(attempt + 1);
+  }
+}
+
+std::optional<std::string> UniqueNameAt(int dirFd, std::string_view name) {
+  const std::string ext = path::Ext(name);
+  const std::string_view stem = name.substr(0, name.size() - ext.size());
+  std::string candidate(name);
+  for (int attempt = 1;; ++attempt) {
+    if (IsFreeAt(dirFd, candidate)) return candidate;
+    if (attempt == kUniquePathAttempts) return std::nullopt;
+    candidate.assign(stem).append(" (").append(std::to_string(attempt + 1)).append(")").append(ext);
   }
 }
 

@@ -1,8 +1,13 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#if defined(__linux__)
+#include <sys/mount.h>
+#endif
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <ctime>
 #include <regex>
 
@@ -152,6 +157,119 @@ TEST(HostStart, UnreadableClipboardStopsStartBeforeAnythingIsRemoved) {
   EXPECT_EQ(h.host.SessionDir(), "");
   h.host.Close();
   EXPECT_EQ(List(root), std::vector<std::string>{"session-old"});
+}
+
+// Two viewers on one cache root: a session folder is stale only when no running host holds it,
+// whatever its age.
+TEST(HostStart, LiveSessionFolderOfAnotherHostStaysWhateverItsAge) {
+  TempDir tmp;
+  const std::string root = tmp / "root";
+  HostOnRoot first(root);
+  ASSERT_TRUE(first.host.Start());
+  const std::string firstDir = first.host.SessionDir();
+  Request begin = testing_support::Cmd("begin", 1);
+  begin.Name = "bild.png";
+  begin.Size = 0;
+  ASSERT_EQ(first.host.Handle(begin).Error, "");
+  ASSERT_EQ(first.host.Handle(testing_support::Cmd("finish", 1)).Error, "");
+  Request clip = testing_support::Cmd("clipboard-write");
+  clip.IDs = {1};
+  ASSERT_EQ(first.host.Handle(clip).Error, "");
+  Age(firstDir, -25 * kHour);
+
+  // The second viewer's clipboard no longer holds the file (the user copied something else).
+  HostOnRoot second(root);
+  ASSERT_TRUE(second.host.Start());
+  EXPECT_TRUE(Exists(firstDir + "/1/bild.png"));
+  EXPECT_EQ(first.host.Handle(clip).Error, "");
+  EXPECT_EQ(first.clipboard->files, std::vector<std::string>{firstDir + "/1/bild.png"});
+
+  // Once the first host is gone its retained folder is an ordinary stale one.
+  first.host.Close();
+  Age(firstDir, -25 * kHour);
+  HostOnRoot third(root);
+  ASSERT_TRUE(third.host.Start());
+  EXPECT_FALSE(Exists(firstDir));
+  second.host.Close();
+  third.host.Close();
+}
+
+TEST(HostStart, FolderOfAKilledViewerIsStaleAgain) {
+  TempDir tmp;
+  const std::string root = tmp / "root";
+  int pipeFds[2];
+  ASSERT_EQ(::pipe(pipeFds), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // Ends without Close, as a killed process does; only the kernel lets go of the lock.
+    HostOnRoot dying(root);
+    if (!dying.host.Start()) ::_exit(2);
+    const std::string dir = dying.host.SessionDir();
+    (void)!::write(pipeFds[1], dir.data(), dir.size());
+    ::_exit(0);
+  }
+  ::close(pipeFds[1]);
+  char buffer[4096];
+  const ssize_t n = ::read(pipeFds[0], buffer, sizeof buffer);
+  ::close(pipeFds[0]);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  ASSERT_GT(n, 0);
+  const std::string deadDir(buffer, static_cast<size_t>(n));
+  ASSERT_TRUE(Exists(deadDir));
+  Age(deadDir, -24 * kHour);
+  HostOnRoot next(root);
+  ASSERT_TRUE(next.host.Start());
+  EXPECT_FALSE(Exists(deadDir));
+  next.host.Close();
+}
+
+// A stale folder that cannot be removed (left by a run under another user, or holding a
+// read-only folder) is named on standard error and passed over; the start goes on.
+TEST(HostStart, UnremovableStaleFolderIsNamedAndPassedOver) {
+  TempDir tmp;
+  const std::string root = tmp / "root";
+  ASSERT_TRUE(fs::MakeDirAll(root + "/session-stuck/sub", 0700));
+  ASSERT_TRUE(fs::MakeDirAll(root + "/session-zold", 0700));
+  WriteFile(root + "/session-zold/f", "x");
+  const std::string sub = root + "/session-stuck/sub";
+  bool mounted = false;
+  if (::geteuid() == 0) {
+    // Permissions do not stop root; a mount point cannot be removed by anyone.
+#if defined(__linux__)
+    if (::mount("tv-test", sub.c_str(), "tmpfs", 0, "size=64k") != 0) {
+      GTEST_SKIP() << "running as root without the right to mount a tmpfs: no folder can be made unremovable";
+    }
+    mounted = true;
+#else
+    GTEST_SKIP() << "running as root: no folder can be made unremovable here";
+#endif
+  } else {
+    WriteFile(sub + "/f", "x");
+    ASSERT_EQ(::chmod(sub.c_str(), 0500), 0);
+  }
+  for (auto name : {"session-stuck", "session-zold"}) Age(root + "/" + name, -48 * kHour);
+
+  HostOnRoot h(root);
+  ::testing::internal::CaptureStderr();
+  auto started = h.host.Start();
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(started) << started.error().text();
+  EXPECT_TRUE(err.starts_with("Connector-Cache bereinigen: unlinkat " + root + "/session-stuck/sub")) << err;
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+  EXPECT_TRUE(Exists(root + "/session-stuck"));
+  EXPECT_FALSE(Exists(root + "/session-zold")) << "the folders after it are still cleaned";
+  h.host.Close();
+
+  if (mounted) {
+#if defined(__linux__)
+    EXPECT_EQ(::umount2(sub.c_str(), MNT_DETACH), 0);
+#endif
+  } else {
+    EXPECT_EQ(::chmod(sub.c_str(), 0700), 0);
+  }
 }
 
 }  // namespace

@@ -253,7 +253,7 @@ TEST_F(OffersTest, CleanUpFailuresStopTheCleanUp) {
   ASSERT_EQ(Send(1, "eins", "1"), "");
   ASSERT_EQ(Send(2, "zwei", "22"), "");
   ASSERT_EQ(Send(3, "drei", "333"), "");
-  // 1: its file turned into a folder that cannot be unlinked; 2: a stranger in its folder.
+  // 1: its file replaced by a folder, which is not the host's to delete; 2: a stranger in its folder.
   ASSERT_EQ(::unlink(Path(1, "eins").c_str()), 0);
   ASSERT_TRUE(fs::MakeDir(Path(1, "eins"), 0700));
   testing_support::WriteFile(dir + "/2/fremd", "x");
@@ -263,9 +263,8 @@ TEST_F(OffersTest, CleanUpFailuresStopTheCleanUp) {
     r.IDs = {3};
     return r;
   }());
-  EXPECT_TRUE(first.Error.starts_with("Zwischenablage gesetzt, alte Cachedatei konnte nicht entfernt werden: remove " +
-                                      Path(1, "eins") + ": "))
-      << first.Error;
+  EXPECT_EQ(first.Error, "Zwischenablage gesetzt, alte Cachedatei konnte nicht entfernt werden: "
+                         "Empfangene Datei wurde ersetzt: " + Path(1, "eins"));
   EXPECT_EQ(HostPeer::Bytes(host), 6);
 
   ASSERT_TRUE(fs::RemoveAll(Path(1, "eins")));
@@ -286,6 +285,46 @@ TEST_F(OffersTest, HeldFileDeletedBehindTheHostsBackIsNoObstacle) {
   EXPECT_EQ(IdsCmdError("clipboard-write", {2}), "");
   EXPECT_EQ(HostPeer::Bytes(host), 1);
   EXPECT_EQ(Send(1, "eins", "1"), "");
+}
+
+TEST_F(OffersTest, AFileThatShrankAfterTheOfferIsAnError) {
+  const std::string path = Local("kurz.bin", Pattern(100000));
+  clipboard->files = {path};
+  ASSERT_EQ(ClipboardRead().Files.at(0).Size, 100000);
+  ASSERT_EQ(::truncate(path.c_str(), 70000), 0);
+  struct Case {
+    int64_t offset, length;
+    std::string error;
+    size_t bytes;
+  };
+  const Case cases[] = {
+      {0, 65536, "", 65536},                                       // wholly before the new end
+      {65536, 65536, "Lokale Datei ist kürzer als angeboten", 0},  // runs into the missing part
+      {80000, 100, "Lokale Datei ist kürzer als angeboten", 0},    // lies wholly in it
+      {99990, 10, "Lokale Datei ist kürzer als angeboten", 0},     // the offered last bytes
+      {100000, 10, "", 0},                                         // at the offered end: the file's end
+      {65536, 0, "", 0},
+  };
+  for (const auto& c : cases) {
+    Response r = Read(1, c.offset, c.length);
+    EXPECT_EQ(r.Error, c.error) << c.offset << "+" << c.length;
+    EXPECT_EQ(r.Block.size(), c.bytes) << c.offset << "+" << c.length;
+    EXPECT_EQ(r.Data, "") << "reads answer with their bytes, never with text";
+  }
+}
+
+TEST_F(OffersTest, AHeldFileThatIsGoneIsNotPutOnTheClipboard) {
+  ASSERT_EQ(Send(1, "eins.txt", "1"), "");
+  ASSERT_EQ(Send(2, "zwei.txt", "2"), "");
+  ASSERT_EQ(::unlink(Path(1, "eins.txt").c_str()), 0);
+  // The other one is replaced by a different file of the same name.
+  ASSERT_EQ(::unlink(Path(2, "zwei.txt").c_str()), 0);
+  WriteFile(Path(2, "zwei.txt"), "fremd");
+  for (uint32_t id : {1u, 2u}) {
+    EXPECT_EQ(IdsCmdError("clipboard-write", {id}), "Empfangene Datei ist nicht mehr im Cache vorhanden") << id;
+  }
+  EXPECT_TRUE(clipboard->sets.empty());
+  EXPECT_EQ(ReadFile(Path(2, "zwei.txt")), "fremd");
 }
 
 }  // namespace

@@ -2,7 +2,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <optional>
+
 #include "connector/host_fixture.h"
+#include "files/page_cache.h"
 
 namespace tv::connector {
 namespace {
@@ -85,6 +88,36 @@ TEST_F(RecordingsTest, NamesFollowTheRules) {
   EXPECT_EQ(Mode(tmp / "deep") & 07777, 0700u);
   EXPECT_EQ(Mode(host.RecordRoot) & 07777, 0700u);
   EXPECT_EQ(List(host.RecordRoot).size(), 6u);
+}
+
+TEST_F(RecordingsTest, InvisibleFormattingInTheStemBecomesUnderscores) {
+  const struct {
+    const char* name;
+    const char* file;
+  } cases[] = {
+      {"rechnung\u202Efdp.webm", "rechnung_fdp.webm"},  // would read as "rechnungpdf.webm"
+      {"\u200BSitzung\u2066\u2069.mp4", "_Sitzung__.mp4"},
+      {"a\uFEFF\u061C\u200F.jsonl", "a___.jsonl"},
+  };
+  uint32_t id = 1;
+  for (const auto& c : cases) {
+    Response r = RecordBegin(id, c.name);
+    EXPECT_EQ(r.Error, "") << c.name;
+    EXPECT_EQ(r.Text, host.RecordRoot + "/" + c.file);
+    EXPECT_EQ(RecordEnd(id++).Error, "");
+  }
+  EXPECT_EQ(List(host.RecordRoot), (std::vector<std::string>{"_Sitzung__.mp4", "a___.jsonl", "rechnung_fdp.webm"}));
+}
+
+TEST_F(RecordingsTest, EndedRecordingIsOnTheDisk) {
+  ASSERT_TRUE(fs::MakeDirAll(host.RecordRoot, 0700));
+  if (auto why = files::testing::WhySyncIsInvisible(host.RecordRoot); !why.empty()) GTEST_SKIP() << why;
+  const std::string path = RecordBegin(1, "Sitzung.webm").Text;
+  ASSERT_EQ(RecordChunk(1, 0, Pattern(65536)), "");
+  ASSERT_EQ(RecordChunk(1, 65536, Pattern(65536, 2)), "");
+  ASSERT_GT(files::testing::UnsyncedPages(path).value_or(0), 0u) << "written, not yet synced";
+  EXPECT_EQ(RecordEnd(1).Error, "");
+  EXPECT_EQ(files::testing::UnsyncedPages(path), std::optional<uint64_t>(0));
 }
 
 TEST_F(RecordingsTest, TakenNamesAreNumberedUpToAHundred) {

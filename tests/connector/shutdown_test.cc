@@ -45,11 +45,13 @@ class ShutdownTest : public HostTest {
 TEST_F(ShutdownTest, CloseRemovesTheSessionFolderAndKeepsRecordings) {
   const int before = OpenDescriptors();
   Busy();
-  EXPECT_EQ(OpenDescriptors(), before + 4);  // part file, two offers, recording
+  // Part file, two offers, recording, the folders of the two transfers and the held file.
+  EXPECT_EQ(OpenDescriptors(), before + 7);
   ::testing::internal::CaptureStderr();
   host.Close();
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
-  EXPECT_EQ(OpenDescriptors(), before);
+  // ...and the cache root and session folder that the host held from its start.
+  EXPECT_EQ(OpenDescriptors(), before - 2);
   EXPECT_FALSE(Exists(dir));
   EXPECT_EQ(ReadFile(recording), "frames");
   EXPECT_EQ(List(tmp / "cache"), std::vector<std::string>{});
@@ -60,7 +62,7 @@ TEST_F(ShutdownTest, RetainedFolderKeepsFinishedFilesOnly) {
   ASSERT_EQ(IdsCmdError("clipboard-write", {1}), "");
   const int before = OpenDescriptors();
   host.Close();
-  EXPECT_EQ(OpenDescriptors(), before - 4);
+  EXPECT_EQ(OpenDescriptors(), before - 9);
   EXPECT_EQ(List(dir), (std::vector<std::string>{"1", "2"}));
   EXPECT_EQ(ReadFile(Path(1, "fertig.txt")), "done");
   EXPECT_EQ(List(dir + "/2"), std::vector<std::string>{});
@@ -84,7 +86,9 @@ TEST_F(ShutdownTest, FailedRemovalIsReportedOnStandardError) {
   WriteFile(root, "");
   ::testing::internal::CaptureStderr();
   host.Close();
-  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Connector-Cache entfernen: lstat " + dir + ": Not a directory\n");
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "Connector-Cache entfernen: Connector-Cacheordner wurde verschoben oder ersetzt\n");
+  EXPECT_EQ(List(tmp / "moved"), std::vector<std::string>{path::Base(dir)}) << "nothing removed outside the cache";
   // Put the folder back, so that the fixture's own close finds it.
   ASSERT_EQ(::unlink(root.c_str()), 0);
   ASSERT_EQ(::rename((tmp / "moved").c_str(), root.c_str()), 0);

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <optional>
 #include <regex>
 #include <set>
 #include <string>
@@ -14,6 +15,8 @@
 #include <vector>
 
 #include "files/no_replace_rename.h"
+#include "files/page_cache.h"
+#include "files/safe_name.h"
 #include "files/temp_dir.h"
 
 namespace tv::files {
@@ -39,9 +42,9 @@ class ReceiverTest : public ::testing::Test {
       ++execCalls;
       return work();
     };
-    receiver.Dir = [this]() -> Result<std::string> {
+    receiver.Dir = [this]() -> Result<fs::Folder> {
       ++dirCalls;
-      return dir.path();
+      return fs::Folder::Open(dir.path());
     };
     receiver.MaxSize = kTwoGiB;
   }
@@ -224,7 +227,7 @@ TEST_F(ReceiverTest, ClipboardFilesGoToTheirOwnFolder) {
 
   // With a pasteboard folder of its own, the ordinary folder is not asked.
   TempDir clip;
-  receiver.ClipDir = [&]() -> Result<std::string> { return clip.path(); };
+  receiver.ClipDir = [&]() -> Result<fs::Folder> { return fs::Folder::Open(clip.path()); };
   dirCalls = 0;
   ASSERT_TRUE(receiver.Start(2, "bild.png", 0, true));
   auto own = receiver.End(2);
@@ -237,22 +240,22 @@ TEST_F(ReceiverTest, ClipboardFilesGoToTheirOwnFolder) {
 }
 
 TEST_F(ReceiverTest, FailedStartEntersNothing) {
-  receiver.Dir = []() -> Result<std::string> { return Fail("Ordner weg"); };
+  receiver.Dir = []() -> Result<fs::Folder> { return Fail("Ordner weg"); };
   EXPECT_EQ(Text(receiver.Start(1, "a", 1, false)), "Ordner weg");
   EXPECT_EQ(Text(receiver.Write(1, "x")), "unbekannte Übertragung");
 
-  receiver.Dir = [&]() -> Result<std::string> { return dir / "missing"; };
+  receiver.Dir = [&]() -> Result<fs::Folder> { return fs::Folder::Open(dir / "missing"); };
   auto missing = receiver.Start(1, "a", 1, false);
   ASSERT_FALSE(missing);
   EXPECT_NE(missing.error().text().find("No such file or directory"), std::string::npos);
 
   // The pasteboard subfolder cannot be made below a plain file.
   Touch(dir / "plain");
-  receiver.Dir = [&]() -> Result<std::string> { return dir / "plain"; };
+  receiver.Dir = [&]() -> Result<fs::Folder> { return fs::Folder::Open(dir / "plain"); };
   EXPECT_FALSE(receiver.Start(1, "a", 1, true));
 
   receiver.Exec = [](const Receiver::Work&) -> Status { return Fail("Runner aus"); };
-  receiver.Dir = [&]() -> Result<std::string> { return dir.path(); };
+  receiver.Dir = [&]() -> Result<fs::Folder> { return fs::Folder::Open(dir.path()); };
   EXPECT_EQ(Text(receiver.Start(1, "a", 1, false)), "Runner aus");
   EXPECT_EQ(Text(receiver.End(1)), "unbekannte Übertragung");
   EXPECT_EQ(List(dir.path()), std::vector<std::string>{"plain"});
@@ -277,23 +280,14 @@ TEST_F(ReceiverTest, FailedCommitDeletesThePartFile) {
 }
 
 TEST_F(ReceiverTest, NoFreeNameEndsWithAnErrorAndNoPartFile) {
-  // A folder so deep that its part files still fit in a path but a long final name never does:
-  // every lookup fails with ENAMETOOLONG, so no candidate is ever free.
-  const std::string name(150, 'n');
-  const size_t target = PATH_MAX - 100;
-  std::string deep = dir.path();
-  while (target - deep.size() > 201) {
-    deep += "/" + std::string(200, 'd');
-    ASSERT_EQ(::mkdir(deep.c_str(), 0700), 0) << deep.size();
-  }
-  deep += "/" + std::string(target - deep.size() - 1, 'e');
-  ASSERT_EQ(::mkdir(deep.c_str(), 0700), 0);
-  receiver.Dir = [&]() -> Result<std::string> { return deep; };
-
-  ASSERT_TRUE(receiver.Start(1, name, 1, false));
+  // Every candidate the search may try is taken.
+  Touch(dir / "n.txt");
+  for (int n = 2; n <= kUniquePathAttempts; ++n) Touch(dir / ("n (" + std::to_string(n) + ").txt"));
+  ASSERT_TRUE(receiver.Start(1, "n.txt", 1, false));
   ASSERT_TRUE(receiver.Write(1, "x"));
-  EXPECT_EQ(Text(receiver.End(1)), "Kein freier Dateiname für " + name);
-  EXPECT_TRUE(List(deep).empty());
+  EXPECT_EQ(Text(receiver.End(1)), "Kein freier Dateiname für n.txt");
+  for (const auto& name : List(dir.path())) ASSERT_FALSE(IsPartName(name)) << name;
+  EXPECT_EQ(List(dir.path()).size(), size_t{kUniquePathAttempts});
 }
 
 TEST_F(ReceiverTest, WriteFailureCancels) {
@@ -315,6 +309,25 @@ TEST_F(ReceiverTest, WriteFailureCancels) {
   EXPECT_EQ(Text(receiver.Write(1, "x")), "unbekannte Übertragung");
 }
 
+// The data is on the disk before the name: a power loss soon after the commit cannot leave an
+// empty file under the final name.
+TEST_F(ReceiverTest, PartFileIsSyncedBeforeItIsRenamed) {
+  if (auto why = testing::WhySyncIsInvisible(dir.path()); !why.empty()) GTEST_SKIP() << why;
+  ASSERT_TRUE(receiver.Start(1, "daten.bin", 1 << 18, false));
+  ASSERT_TRUE(receiver.Write(1, std::string(1 << 18, 'd')));
+  ASSERT_EQ(List(dir.path()).size(), 1u);
+  const std::string part = dir / List(dir.path())[0];
+  ASSERT_GT(testing::UnsyncedPages(part).value_or(0), 0u) << "written, not yet synced";
+  std::optional<uint64_t> atRename;
+  receiver.Exec = [&](const Receiver::Work& work) {
+    atRename = testing::UnsyncedPages(part);
+    return work();
+  };
+  ASSERT_TRUE(receiver.End(1));
+  EXPECT_EQ(atRename, std::optional<uint64_t>(0));
+  EXPECT_EQ(ReadFile(dir / "daten.bin"), std::string(1 << 18, 'd'));
+}
+
 TEST_F(ReceiverTest, CancelDropsPartFiles) {
   receiver.Cancel(99);
   receiver.CancelAll();
@@ -334,9 +347,9 @@ TEST(Receiver, DestructionLeavesNoPartFileAndNoDescriptor) {
   const size_t fdsBefore = List("/dev/fd").size();
   {
     Receiver receiver;
-    receiver.Dir = [&]() -> Result<std::string> { return dir.path(); };
+    receiver.Dir = [&]() -> Result<fs::Folder> { return fs::Folder::Open(dir.path()); };
     for (uint32_t id = 1; id <= 4; ++id) ASSERT_TRUE(receiver.Start(id, "f", 5, id % 2 == 0));
-    ASSERT_EQ(List("/dev/fd").size(), fdsBefore + 4);
+    ASSERT_EQ(List("/dev/fd").size(), fdsBefore + 8);  // a part file and its folder each
   }
   EXPECT_EQ(List("/dev/fd").size(), fdsBefore);
   EXPECT_EQ(List(dir.path()), std::vector<std::string>{"Zwischenablage"});
@@ -353,7 +366,7 @@ TEST(Receiver, ConcurrentCommitsNeverShareAName) {
   for (int t = 0; t < kThreads; ++t) {
     threads.emplace_back([&, t] {
       Receiver receiver;
-      receiver.Dir = [&]() -> Result<std::string> { return dir.path(); };
+      receiver.Dir = [&]() -> Result<fs::Folder> { return fs::Folder::Open(dir.path()); };
       for (int i = 0; i < kFiles; ++i) {
         const std::string content = std::to_string(t) + ":" + std::to_string(i);
         if (!receiver.Start(1, "report.pdf", static_cast<int64_t>(content.size()), false)) return;

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/utf8.h"
 #include "files/reserved_names.h"
 #include "files/unicode_tables.h"
 
@@ -104,7 +105,7 @@ TEST(SafeName, HostileAndOrdinaryNames) {
       {"`id`"s, "`id`"s},
       {"a;b&c"s, "a;b&c"s},
       {". .hidden"s, ". .hidden"s},
-      {"a\342\200\256bc.exe"s, "a\342\200\256bc.exe"s},  // right-to-left override is no control character
+      {"a\342\200\256bc.exe"s, "a_bc.exe"s},  // a right-to-left override would disguise the extension
   };
   for (const auto& [input, expected] : cases) {
     EXPECT_EQ(SafeName(input), expected) << "input: " << input;
@@ -186,6 +187,34 @@ TEST(UnicodeTables, WhiteSpaceAndUpperCaseToAsciiForEveryCodePoint) {
     ASSERT_EQ(uint32_t{UpperToAscii(r)}, uint32_t{upper[r]}) << std::hex << uint32_t{r};
   }
   EXPECT_EQ(spaceCount, spaces.size());
+}
+
+// Characters that change how a name reads without showing themselves: every bidirectional
+// control and zero-width character becomes one underscore, wherever it stands; neighbours of
+// them in the code charts stay.
+TEST(SafeName, InvisibleFormattingBecomesUnderscores) {
+  const std::vector<char32_t> hidden = {0x202A, 0x202B, 0x202C, 0x202D, 0x202E, 0x2066, 0x2067, 0x2068, 0x2069,
+                                        0x200E, 0x200F, 0x061C, 0x200B, 0x200C, 0x200D, 0x2060, 0xFEFF};
+  auto utf8Of = [](char32_t r) {
+    std::string out;
+    utf8::Append(out, r);
+    return out;
+  };
+  for (char32_t r : hidden) {
+    const std::string c = utf8Of(r);
+    EXPECT_EQ(SafeName("rechnung" + c + "fdp.exe"), "rechnung_fdp.exe") << std::hex << uint32_t{r};
+    EXPECT_EQ(SafeName(c + "a.txt"), "_a.txt") << std::hex << uint32_t{r};
+    EXPECT_EQ(SafeName("a.txt" + c), "a.txt_") << std::hex << uint32_t{r};
+    EXPECT_EQ(SafeName(c + c), "datei") << std::hex << uint32_t{r};
+  }
+  for (char32_t r : {char32_t{0x061B}, char32_t{0x2061}, char32_t{0x2065}, char32_t{0x206A}, char32_t{0xFEFE}}) {
+    const std::string name = "a" + utf8Of(r) + "b.txt";
+    EXPECT_EQ(SafeName(name), name) << std::hex << uint32_t{r};
+  }
+
+  std::vector<bool> isHidden(0x110000);
+  for (char32_t r : hidden) isHidden[r] = true;
+  for (char32_t r = 0; r <= 0x10FFFF; ++r) ASSERT_EQ(IsHiddenFormatting(r), isHidden[r]) << std::hex << uint32_t{r};
 }
 
 }  // namespace
