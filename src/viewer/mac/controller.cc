@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/mac/foundation.h"
 #include "platform/mac/objc.h"
 #include "viewer/launch.h"
 #include "viewer/mac/navigation_policy.h"
@@ -21,10 +22,10 @@ void applicationDidFinishLaunching(id, SEL, id) { record->app.didFinishLaunching
 
 void applicationOpenURLs(id, SEL, id, id urls) {
   // URLs after the first good link are not looked at.
-  const NSUInteger count = send<NSUInteger>(urls, sel("count"));
+  const NSUInteger count = NSArray::count(urls);
   for (NSUInteger index = 0; index < count; ++index) {
-    id url = send<id>(urls, sel("objectAtIndex:"), index);
-    std::string address = url != nil ? utf8Text(send<id>(url, sel("absoluteString"))) : std::string();
+    id url = NSArray::objectAtIndex(urls, index);
+    std::string address = url != nil ? utf8Text(NSURL::absoluteString(url)) : std::string();
     if (!launchToken({address}).empty()) {
       record->app.openURLs({address});
       return;
@@ -124,7 +125,7 @@ Result<id> registerController(MacShell& shell) {
   }
   objc_registerClassPair(cls);
   record = &shell;
-  return send<id>(send<id>(cls, coreSelectors().alloc), coreSelectors().init);
+  return NSObject::init(NSObject::alloc(cls));
 }
 
 }  // namespace tv::viewer::mac
