@@ -26,6 +26,53 @@ constexpr NSAutoresizingMaskOptions kWebViewSizing =
     NSAutoresizingMaskOptions::WidthSizable | NSAutoresizingMaskOptions::HeightSizable;
 static_assert(std::to_underlying(kWindowStyle) == 15 && std::to_underlying(kWebViewSizing) == 18);
 
+// The web view's configuration, carrying the page bridge and the controller as script-message
+// handler. The web view keeps what it needs of it, so it is let go once the web view is made.
+Owned makeWebViewConfiguration(id controller) {
+  Owned configuration = Owned::adopt(NSObject::init(WKWebViewConfiguration::alloc()));
+  id contentController = WKWebViewConfiguration::userContentController(configuration.get());
+  // The user content controller holds the script from here on.
+  Owned script = Owned::adopt(WKUserScript::initWithSource(
+      WKUserScript::alloc(), nsString(bridgeScript(bridgeScriptTemplate, TV_PORTAL_ORIGIN, TV_VERSION)),
+      WKUserScriptInjectionTime::AtDocumentStart, YES));
+  WKUserContentController::addUserScript(contentController, script.get());
+  WKUserContentController::addScriptMessageHandler(contentController, controller, nsString("tarvelinde"));
+  return configuration;
+}
+
+// Lives until the process ends: closing it does not free it.
+id makeWindow() {
+  id window = NSWindow::initWithContentRect(NSWindow::alloc(), kViewerFrame, kWindowStyle,
+                                            NSBackingStoreType::Buffered, NO);
+  NSWindow::setTitle(window, nsString("Tarvelinde Viewer"));
+  NSWindow::setReleasedWhenClosed(window, NO);
+  return window;
+}
+
+// Lives until the process ends; the controller decides its navigations and new windows.
+id makeWebView(id configuration, id controller) {
+  id web = WKWebView::initWithFrame(WKWebView::alloc(), kViewerFrame, configuration);
+  NSView::setAutoresizingMask(web, kWebViewSizing);
+  WKWebView::setNavigationDelegate(web, controller);
+  WKWebView::setUIDelegate(web, controller);
+  return web;
+}
+
+void showWindow(id window, id web) {
+  NSWindow::setContentView(window, web);
+  NSWindow::center(window);
+  NSWindow::makeKeyAndOrderFront(window, nil);
+  NSWindow::zoom(window, nil);
+  // Typing and the edit menu's commands go to the first responder, which would be the window itself.
+  NSWindow::makeFirstResponder(window, web);
+  NSApplication::activateIgnoringOtherApps(NSApplication::sharedApplication(), YES);
+}
+
+void loadPage(id web, const std::string& address) {
+  id url = NSURL::URLWithString(nsString(address));
+  WKWebView::loadRequest(web, NSURLRequest::requestWithURL(url));
+}
+
 }  // namespace
 
 std::string viewerPageAddress(const std::string& token) {
@@ -75,38 +122,19 @@ Status MacShell::OpenViewer(const std::string& token) {
   auto clipboard = std::make_shared<MainThreadClipboard>(AnsweringAtOnce(*desktop), app.mainThread());
   if (auto started = app.createHost(std::move(clipboard), *cacheFolder); !started) return started;
 
-  // Nothing made here is ever released: window and web view live until the process ends.
-  id configuration = NSObject::init(WKWebViewConfiguration::alloc());
-  id contentController = WKWebViewConfiguration::userContentController(configuration);
-  id script = WKUserScript::initWithSource(
-      WKUserScript::alloc(), nsString(bridgeScript(bridgeScriptTemplate, TV_PORTAL_ORIGIN, TV_VERSION)),
-      WKUserScriptInjectionTime::AtDocumentStart, YES);
-  WKUserContentController::addUserScript(contentController, script);
-  WKUserContentController::addScriptMessageHandler(contentController, controller, nsString("tarvelinde"));
-
-  window = NSWindow::initWithContentRect(NSWindow::alloc(), kViewerFrame, kWindowStyle, NSBackingStoreType::Buffered,
-                                         NO);
-  NSWindow::setTitle(window, nsString("Tarvelinde Viewer"));
-  NSWindow::setReleasedWhenClosed(window, NO);
-
-  web = WKWebView::initWithFrame(WKWebView::alloc(), kViewerFrame, configuration);
-  NSView::setAutoresizingMask(web, kWebViewSizing);
-  WKWebView::setNavigationDelegate(web, controller);
-  WKWebView::setUIDelegate(web, controller);
-
-  NSWindow::setContentView(window, web);
-  NSWindow::center(window);
-  NSWindow::makeKeyAndOrderFront(window, nil);
-  NSWindow::zoom(window, nil);
-  // Typing and the edit menu's commands go to the first responder, which would be the window itself.
-  NSWindow::makeFirstResponder(window, web);
-  NSApplication::activateIgnoringOtherApps(NSApplication::sharedApplication(), YES);
+  {
+    // The window is made between the configuration and the web view, the order AppKit and WebKit
+    // have always been asked in.
+    Owned configuration = makeWebViewConfiguration(controller);
+    window = makeWindow();
+    web = makeWebView(configuration.get(), controller);
+  }
+  showWindow(window, web);
 
   app.startWorker();
 
   pageAddress_ = viewerPageAddress(token);
-  id url = NSURL::URLWithString(nsString(pageAddress_));
-  WKWebView::loadRequest(web, NSURLRequest::requestWithURL(url));
+  loadPage(web, pageAddress_);
   return Ok();
 }
 
