@@ -10,6 +10,7 @@
 #include "platform/mac/webkit.h"
 #include "viewer/bridge_script.h"
 #include "viewer/main_thread_clipboard.h"
+#include "viewer/mac/application_name.h"
 #include "viewer/mac/ns_string.h"
 #include "viewer/mac/user_folders.h"
 
@@ -44,7 +45,7 @@ Owned makeWebViewConfiguration(id controller) {
 id makeWindow() {
   id window = NSWindow::initWithContentRect(NSWindow::alloc(), kViewerFrame, kWindowStyle,
                                             NSBackingStoreType::Buffered, NO);
-  NSWindow::setTitle(window, nsString("Tarvelinde Viewer"));
+  NSWindow::setTitle(window, nsString(kApplicationName));
   NSWindow::setReleasedWhenClosed(window, NO);
   return window;
 }

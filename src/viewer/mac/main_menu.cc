@@ -1,9 +1,11 @@
 #include "viewer/mac/main_menu.h"
 
+#include <string>
 #include <string_view>
 
 #include "platform/mac/appkit.h"
 #include "platform/mac/objc.h"
+#include "viewer/mac/application_name.h"
 #include "viewer/mac/ns_string.h"
 
 namespace tv::viewer::mac {
@@ -35,8 +37,8 @@ void buildMenu(id application) {
   // The menu objects are never released: they live as long as the application.
   id bar = NSObject::init(NSMenu::alloc());
 
-  id appMenu = addSubmenu(bar, "Tarvelinde Viewer");
-  addItem(appMenu, "Tarvelinde Viewer beenden", "terminate:", "q");
+  id appMenu = addSubmenu(bar, kApplicationName);
+  addItem(appMenu, std::string(kApplicationName) + " beenden", "terminate:", "q");
 
   id editMenu = addSubmenu(bar, "Bearbeiten");
   addItem(editMenu, "Ausschneiden", "cut:", "x");
