@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "platform/mac/foundation.h"
 #include "platform/mac/objc.h"
 
 namespace tv::platform::mac {
@@ -89,9 +90,8 @@ bool FrameworkBinding::accessibilityTrusted(bool prompt) {
   if (!prompt) return functions_.AXIsProcessTrusted != nullptr && functions_.AXIsProcessTrusted() != 0;
   if (functions_.AXIsProcessTrustedWithOptions == nullptr) return false;
   return withAutoreleasePool([this] {
-    id yes = send<id>(classNamed("NSNumber"), sel("numberWithBool:"), YES);
-    id options = send<id>(classNamed("NSDictionary"), sel("dictionaryWithObject:forKey:"), yes,
-                          nsString("AXTrustedCheckOptionPrompt"));
+    id yes = NSNumber::numberWithBool(YES);
+    id options = NSDictionary::dictionaryWithObject(yes, nsString("AXTrustedCheckOptionPrompt"));
     return functions_.AXIsProcessTrustedWithOptions(options) != 0;
   });
 }

@@ -1,5 +1,7 @@
 #include "platform/mac/objc.h"
 
+#include "platform/mac/foundation.h"
+
 namespace tv::platform::mac {
 
 Class classNamed(const std::string& name) { return objc_getClass(name.c_str()); }
@@ -19,21 +21,22 @@ const CoreSelectors& coreSelectors() {
 id nsString(std::string_view text) {
   // A NUL-terminated copy: the text ends at its first NUL byte, as C strings do.
   const std::string copy(text);
-  return send<id>(classNamed("NSString"), coreSelectors().stringWithUTF8String, copy.c_str());
+  return NSString::stringWithUTF8String(copy.c_str());
 }
 
 std::string utf8Text(id string) {
   if (string == nil) return {};
-  static const SEL utf8String = sel("UTF8String");
-  const char* text = send<const char*>(string, utf8String);
+  const char* text = NSString::UTF8String(string);
   return text != nullptr ? std::string(text) : std::string();
 }
 
-AutoreleasePool::AutoreleasePool() {
-  const CoreSelectors& selectors = coreSelectors();
-  pool_ = send<id>(send<id>(classNamed("NSAutoreleasePool"), selectors.alloc), selectors.init);
+Owned::~Owned() {
+  if (object_ != nil) send<void>(object_, coreSelectors().release);
 }
 
-AutoreleasePool::~AutoreleasePool() { send<void>(pool_, coreSelectors().release); }
+AutoreleasePool::AutoreleasePool() : pool_(Owned::adopt(NSObject::init(NSAutoreleasePool::alloc()))) {}
+
+// Releasing the pool frees what was autoreleased in it.
+AutoreleasePool::~AutoreleasePool() = default;
 
 }  // namespace tv::platform::mac

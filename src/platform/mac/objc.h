@@ -1,8 +1,10 @@
 #pragma once
 // Typed messages and the small Objective-C helpers: class lookup, selectors, NSString from text and
-// back, and autorelease pools.
+// back, owned references and autorelease pools.
 
+#include <algorithm>
 #include <concepts>
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -41,6 +43,20 @@ Class classNamed(const std::string& name);
 // Registers the selector, or finds the one registered already.
 SEL sel(const std::string& name);
 
+// A selector name as a template argument, so that each name gets one registration of its own.
+template <std::size_t N>
+struct SelectorName {
+  char text[N];
+  consteval SelectorName(const char (&name)[N]) { std::copy_n(name, N, text); }
+};
+
+// The selector of that name, registered on first use and kept for the life of the process.
+template <SelectorName Name>
+SEL selector() {
+  static const SEL registered = sel(Name.text);
+  return registered;
+}
+
 // The selectors registered once for the life of the process.
 struct CoreSelectors {
   SEL alloc;
@@ -55,6 +71,27 @@ id nsString(std::string_view text);
 // The UTF-8 text of an NSString; empty for nil.
 std::string utf8Text(id string);
 
+// One reference to an object that is needed only for a while: released when the owner ends, on every
+// way out of a scope. Objects that live until the process ends are kept as plain ids instead.
+class Owned {
+ public:
+  Owned() = default;
+  // Takes over the reference that making the object gave (alloc and init).
+  static Owned adopt(id object) { return Owned(object); }
+  Owned(Owned&& other) noexcept : object_(std::exchange(other.object_, nil)) {}
+  Owned& operator=(Owned other) noexcept {
+    std::swap(object_, other.object_);
+    return *this;
+  }
+  ~Owned();
+
+  id get() const { return object_; }
+
+ private:
+  explicit Owned(id object) : object_(object) {}
+  id object_ = nil;
+};
+
 // A pool made on construction and released on destruction, on every way out of a scope.
 class AutoreleasePool {
  public:
@@ -64,7 +101,7 @@ class AutoreleasePool {
   AutoreleasePool& operator=(const AutoreleasePool&) = delete;
 
  private:
-  id pool_;
+  Owned pool_;
 };
 
 // Runs the work inside a fresh autorelease pool and gives its result; the result is taken before the

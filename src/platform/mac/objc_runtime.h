@@ -3,6 +3,7 @@
 // needs. On macOS they come from libobjc; on Linux the simulated runtime exports the same symbols.
 
 #include <cstddef>
+#include <cstdint>
 
 // The runtime's own structure tags, at global scope like the runtime's, so that these declarations
 // name the same types wherever the runtime's functions are declared.
@@ -24,6 +25,10 @@ using IMP = void (*)();
 using BOOL = signed char;
 using NSInteger = long;
 using NSUInteger = unsigned long;
+
+// objc_AssociationPolicy: how an associated value is held. The runtime's functions take its plain
+// word, as their other declarations do.
+enum class AssociationPolicy : std::uintptr_t { Assign = 0, RetainNonatomic = 1 };
 
 inline constexpr id nil = nullptr;
 // Other declarations of the runtime define these as macros of the same values.
@@ -57,6 +62,8 @@ Class objc_allocateClassPair(Class superclass, const char* name, std::size_t ext
 BOOL class_addProtocol(Class cls, Protocol* protocol);
 BOOL class_addMethod(Class cls, SEL name, IMP imp, const char* types);
 void objc_registerClassPair(Class cls);
+void objc_setAssociatedObject(id object, const void* key, id value, std::uintptr_t policy);
+id objc_getAssociatedObject(id object, const void* key);
 }
 
 }  // namespace tv::platform::mac

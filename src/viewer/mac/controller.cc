@@ -1,8 +1,10 @@
 #include "viewer/mac/controller.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "platform/mac/foundation.h"
 #include "platform/mac/objc.h"
 #include "viewer/launch.h"
 #include "viewer/mac/navigation_policy.h"
@@ -14,19 +16,22 @@ using namespace platform::mac;
 
 namespace {
 
-// The record the methods act on: one per process, set when the class is registered.
-MacShell* record = nullptr;
+// The key under which each controller keeps its record. The record is a C++ object, so it is
+// associated unretained: the runtime never sends it a message.
+constexpr char kRecordKey = 0;
 
-void applicationDidFinishLaunching(id, SEL, id) { record->app.didFinishLaunching(); }
+MacShell& recordOf(id self) { return *reinterpret_cast<MacShell*>(objc_getAssociatedObject(self, &kRecordKey)); }
 
-void applicationOpenURLs(id, SEL, id, id urls) {
+void applicationDidFinishLaunching(id self, SEL, id) { recordOf(self).app.didFinishLaunching(); }
+
+void applicationOpenURLs(id self, SEL, id, id urls) {
   // URLs after the first good link are not looked at.
-  const NSUInteger count = send<NSUInteger>(urls, sel("count"));
+  const NSUInteger count = NSArray::count(urls);
   for (NSUInteger index = 0; index < count; ++index) {
-    id url = send<id>(urls, sel("objectAtIndex:"), index);
-    std::string address = url != nil ? utf8Text(send<id>(url, sel("absoluteString"))) : std::string();
+    id url = NSArray::objectAtIndex(urls, index);
+    std::string address = url != nil ? utf8Text(NSURL::absoluteString(url)) : std::string();
     if (!launchToken({address}).empty()) {
-      record->app.openURLs({address});
+      recordOf(self).app.openURLs({address});
       return;
     }
   }
@@ -34,27 +39,28 @@ void applicationOpenURLs(id, SEL, id, id urls) {
 
 BOOL applicationShouldTerminateAfterLastWindowClosed(id, SEL, id) { return YES; }
 
-void applicationWillTerminate(id, SEL, id) { record->app.shutdown(); }
+void applicationWillTerminate(id self, SEL, id) { recordOf(self).app.shutdown(); }
 
-void userContentControllerDidReceiveScriptMessage(id, SEL, id, id message) {
+void userContentControllerDidReceiveScriptMessage(id self, SEL, id, id message) {
   if (!fromPortalMainFrame(message)) return;
-  record->app.message(messageText(message));
+  recordOf(self).app.message(messageText(message));
 }
 
-void webViewDecidePolicyForNavigationAction(id, SEL, id, id action, id decisionHandler) {
-  callPolicyHandler(decisionHandler, record->AdmitsLoadFailurePage(action) ? kPolicyAllow : navigationPolicy(action));
+void webViewDecidePolicyForNavigationAction(id self, SEL, id, id action, id decisionHandler) {
+  callPolicyHandler(decisionHandler,
+                    recordOf(self).AdmitsLoadFailurePage(action) ? kPolicyAllow : navigationPolicy(action));
 }
 
-void webViewDidFailProvisionalNavigation(id, SEL, id, id, id error) { record->ShowLoadFailure(error); }
+void webViewDidFailProvisionalNavigation(id self, SEL, id, id, id error) { recordOf(self).ShowLoadFailure(error); }
 
 id webViewCreateWebView(id, SEL, id, id, id action, id) {
   openExternal(urlOf(action));
   return nil;
 }
 
-void drainQueue(id, SEL, id) { record->app.drain(); }
+void drainQueue(id self, SEL, id) { recordOf(self).app.drain(); }
 
-void noLaunchLink(id, SEL, id) { record->app.noLaunchLink(); }
+void noLaunchLink(id self, SEL, id) { recordOf(self).app.noLaunchLink(); }
 
 struct MethodEntry {
   const char* selector;
@@ -92,7 +98,7 @@ constexpr const char* kProtocolNames[] = {"NSApplicationDelegate", "WKScriptMess
 
 }  // namespace
 
-Result<id> registerController(MacShell& shell) {
+Result<Class> defineControllerClass() {
   struct FoundProtocol {
     const char* name;
     Protocol* protocol;
@@ -123,8 +129,20 @@ Result<id> registerController(MacShell& shell) {
     }
   }
   objc_registerClassPair(cls);
-  record = &shell;
-  return send<id>(send<id>(cls, coreSelectors().alloc), coreSelectors().init);
+  return cls;
+}
+
+id newController(Class cls, MacShell& record) {
+  id controller = NSObject::init(NSObject::alloc(cls));
+  objc_setAssociatedObject(controller, &kRecordKey, reinterpret_cast<id>(&record),
+                           std::to_underlying(AssociationPolicy::Assign));
+  return controller;
+}
+
+Result<id> registerController(MacShell& record) {
+  auto cls = defineControllerClass();
+  if (!cls) return std::unexpected(cls.error());
+  return newController(*cls, record);
 }
 
 }  // namespace tv::viewer::mac

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/mac/objc.h"
+#include "platform/mac/webkit.h"
 #include "viewer/load_failure_page.h"
 #include "viewer/mac/mac_shell.h"
 #include "viewer/mac/navigation_policy.h"
@@ -23,8 +24,8 @@ constexpr const char* kBlankAddress = "about:blank";
 
 // A load that was cancelled or replaced by the next one did not fail: WebKit reports those too.
 bool isReplacedLoad(id error) {
-  const std::string domain = utf8Text(send<id>(error, sel("domain")));
-  const NSInteger code = send<NSInteger>(error, sel("code"));
+  const std::string domain = utf8Text(NSError::domain(error));
+  const NSInteger code = NSError::code(error);
   return (domain == "NSURLErrorDomain" && code == kURLErrorCancelled) ||
          (domain == "WebKitErrorDomain" && code == kFrameLoadInterrupted);
 }
@@ -33,7 +34,7 @@ bool isReplacedLoad(id error) {
 
 void MacShell::ShowLoadFailure(id error) {
   if (error == nil || isReplacedLoad(error)) return;
-  const std::string reason = utf8Text(send<id>(error, sel("localizedDescription")));
+  const std::string reason = utf8Text(NSError::localizedDescription(error));
   const std::string line = LoadFailureLine(reason) + "\n";
   std::fputs(line.c_str(), stderr);
   std::fflush(stderr);
@@ -41,13 +42,13 @@ void MacShell::ShowLoadFailure(id error) {
   id page = nsString(LoadFailurePage(reason, pageAddress_));
   if (page == nil) return;
   failurePagePending_ = true;
-  send<id>(web, sel("loadHTMLString:baseURL:"), page, nil);
+  WKWebView::loadHTMLString(web, page, nil);
 }
 
 bool MacShell::AdmitsLoadFailurePage(id action) {
   if (!failurePagePending_) return false;
-  id frame = send<id>(action, sel("targetFrame"));
-  if (frame == nil || send<BOOL>(frame, sel("isMainFrame")) == NO || urlOf(action) != kBlankAddress) return false;
+  id frame = WKNavigationAction::targetFrame(action);
+  if (frame == nil || WKFrameInfo::isMainFrame(frame) == NO || urlOf(action) != kBlankAddress) return false;
   failurePagePending_ = false;
   return true;
 }

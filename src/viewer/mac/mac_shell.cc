@@ -4,10 +4,13 @@
 #include <utility>
 
 #include "platform/dialogs.h"
+#include "platform/mac/appkit.h"
 #include "platform/mac/desktop.h"
 #include "platform/mac/objc.h"
+#include "platform/mac/webkit.h"
 #include "viewer/bridge_script.h"
 #include "viewer/main_thread_clipboard.h"
+#include "viewer/mac/application_name.h"
 #include "viewer/mac/ns_string.h"
 #include "viewer/mac/user_folders.h"
 
@@ -18,16 +21,58 @@ using namespace platform::mac;
 namespace {
 
 constexpr NSRect kViewerFrame{{0.0, 0.0}, {1280.0, 800.0}};
-constexpr NSUInteger kWindowStyle = 15;  // titled, closable, miniaturizable, resizable
-constexpr NSUInteger kBackingBuffered = 2;
-constexpr NSUInteger kWidthAndHeightSizable = 18;
-constexpr NSInteger kAtDocumentStart = 0;
+constexpr NSWindowStyleMask kWindowStyle = NSWindowStyleMask::Titled | NSWindowStyleMask::Closable |
+                                           NSWindowStyleMask::Miniaturizable | NSWindowStyleMask::Resizable;
+constexpr NSAutoresizingMaskOptions kWebViewSizing =
+    NSAutoresizingMaskOptions::WidthSizable | NSAutoresizingMaskOptions::HeightSizable;
+static_assert(std::to_underlying(kWindowStyle) == 15 && std::to_underlying(kWebViewSizing) == 18);
 
-id make(const char* className) {
-  return send<id>(send<id>(classNamed(className), coreSelectors().alloc), coreSelectors().init);
+// The web view's configuration, carrying the page bridge and the controller as script-message
+// handler. The web view keeps what it needs of it, so it is let go once the web view is made.
+Owned makeWebViewConfiguration(id controller) {
+  Owned configuration = Owned::adopt(NSObject::init(WKWebViewConfiguration::alloc()));
+  id contentController = WKWebViewConfiguration::userContentController(configuration.get());
+  // The user content controller holds the script from here on.
+  Owned script = Owned::adopt(WKUserScript::initWithSource(
+      WKUserScript::alloc(), nsString(bridgeScript(bridgeScriptTemplate, TV_PORTAL_ORIGIN, TV_VERSION)),
+      WKUserScriptInjectionTime::AtDocumentStart, YES));
+  WKUserContentController::addUserScript(contentController, script.get());
+  WKUserContentController::addScriptMessageHandler(contentController, controller, nsString("tarvelinde"));
+  return configuration;
 }
 
-id sharedApplication() { return send<id>(classNamed("NSApplication"), sel("sharedApplication")); }
+// Lives until the process ends: closing it does not free it.
+id makeWindow() {
+  id window = NSWindow::initWithContentRect(NSWindow::alloc(), kViewerFrame, kWindowStyle,
+                                            NSBackingStoreType::Buffered, NO);
+  NSWindow::setTitle(window, nsString(kApplicationName));
+  NSWindow::setReleasedWhenClosed(window, NO);
+  return window;
+}
+
+// Lives until the process ends; the controller decides its navigations and new windows.
+id makeWebView(id configuration, id controller) {
+  id web = WKWebView::initWithFrame(WKWebView::alloc(), kViewerFrame, configuration);
+  NSView::setAutoresizingMask(web, kWebViewSizing);
+  WKWebView::setNavigationDelegate(web, controller);
+  WKWebView::setUIDelegate(web, controller);
+  return web;
+}
+
+void showWindow(id window, id web) {
+  NSWindow::setContentView(window, web);
+  NSWindow::center(window);
+  NSWindow::makeKeyAndOrderFront(window, nil);
+  NSWindow::zoom(window, nil);
+  // Typing and the edit menu's commands go to the first responder, which would be the window itself.
+  NSWindow::makeFirstResponder(window, web);
+  NSApplication::activateIgnoringOtherApps(NSApplication::sharedApplication(), YES);
+}
+
+void loadPage(id web, const std::string& address) {
+  id url = NSURL::URLWithString(nsString(address));
+  WKWebView::loadRequest(web, NSURLRequest::requestWithURL(url));
+}
 
 }  // namespace
 
@@ -42,25 +87,22 @@ void MacShell::PostDrain() {
   // The worker has no run loop and so no pool of its own; what the perform autoreleases (and the
   // clipboard hand-off posts through here too) is freed when this returns.
   AutoreleasePool pool;
-  static const SEL perform = sel("performSelectorOnMainThread:withObject:waitUntilDone:");
-  static const SEL drainQueue = sel("drainQueue:");
-  send<void>(controller, perform, drainQueue, nil, NO);
+  NSObject::performSelectorOnMainThread(controller, selector<"drainQueue:">(), nil, NO);
 }
 
 void MacShell::EvaluateScript(const std::string& script) {
-  static const SEL evaluate = sel("evaluateJavaScript:completionHandler:");
   // Text that is not UTF-8 makes no string, and WebKit raises for a nil script.
   id source = nsString(script);
   if (source == nil) return;
-  send<void>(web, evaluate, source, nil);
+  WKWebView::evaluateJavaScript(web, source, nil);
 }
 
-void MacShell::CloseWindow() { send<void>(window, sel("performClose:"), nil); }
+void MacShell::CloseWindow() { NSWindow::performClose(window, nil); }
 
-void MacShell::Terminate() { send<void>(sharedApplication(), sel("terminate:"), nil); }
+void MacShell::Terminate() { NSApplication::terminate(NSApplication::sharedApplication(), nil); }
 
 void MacShell::ScheduleNoLaunchLink(double seconds) {
-  send<void>(controller, sel("performSelector:withObject:afterDelay:"), sel("noLaunchLink:"), nil, seconds);
+  NSObject::performSelectorAfterDelay(controller, selector<"noLaunchLink:">(), nil, seconds);
 }
 
 void MacShell::ShowMessage(const std::string& title, const std::string& text, DialogIcon icon) {
@@ -81,42 +123,19 @@ Status MacShell::OpenViewer(const std::string& token) {
   auto clipboard = std::make_shared<MainThreadClipboard>(AnsweringAtOnce(*desktop), app.mainThread());
   if (auto started = app.createHost(std::move(clipboard), *cacheFolder); !started) return started;
 
-  // Nothing made here is ever released: window and web view live until the process ends.
-  id configuration = make("WKWebViewConfiguration");
-  id contentController = send<id>(configuration, sel("userContentController"));
-  id script =
-      send<id>(send<id>(classNamed("WKUserScript"), coreSelectors().alloc),
-               sel("initWithSource:injectionTime:forMainFrameOnly:"),
-               nsString(bridgeScript(bridgeScriptTemplate, TV_PORTAL_ORIGIN, TV_VERSION)), kAtDocumentStart, YES);
-  send<void>(contentController, sel("addUserScript:"), script);
-  send<void>(contentController, sel("addScriptMessageHandler:name:"), controller, nsString("tarvelinde"));
-
-  window =
-      send<id>(send<id>(classNamed("NSWindow"), coreSelectors().alloc),
-               sel("initWithContentRect:styleMask:backing:defer:"), kViewerFrame, kWindowStyle, kBackingBuffered, NO);
-  send<void>(window, sel("setTitle:"), nsString("Tarvelinde Viewer"));
-  send<void>(window, sel("setReleasedWhenClosed:"), NO);
-
-  web = send<id>(send<id>(classNamed("WKWebView"), coreSelectors().alloc), sel("initWithFrame:configuration:"),
-                 kViewerFrame, configuration);
-  send<void>(web, sel("setAutoresizingMask:"), kWidthAndHeightSizable);
-  send<void>(web, sel("setNavigationDelegate:"), controller);
-  send<void>(web, sel("setUIDelegate:"), controller);
-
-  send<void>(window, sel("setContentView:"), web);
-  send<void>(window, sel("center"));
-  send<void>(window, sel("makeKeyAndOrderFront:"), nil);
-  send<void>(window, sel("zoom:"), nil);
-  // Typing and the edit menu's commands go to the first responder, which would be the window itself.
-  send<BOOL>(window, sel("makeFirstResponder:"), web);
-  send<void>(sharedApplication(), sel("activateIgnoringOtherApps:"), YES);
+  {
+    // The window is made between the configuration and the web view, the order AppKit and WebKit
+    // have always been asked in.
+    Owned configuration = makeWebViewConfiguration(controller);
+    window = makeWindow();
+    web = makeWebView(configuration.get(), controller);
+  }
+  showWindow(window, web);
 
   app.startWorker();
 
   pageAddress_ = viewerPageAddress(token);
-  id url = send<id>(classNamed("NSURL"), sel("URLWithString:"), nsString(pageAddress_));
-  id request = send<id>(classNamed("NSURLRequest"), sel("requestWithURL:"), url);
-  send<void>(web, sel("loadRequest:"), request);
+  loadPage(web, pageAddress_);
   return Ok();
 }
 

@@ -1,6 +1,11 @@
 #include "viewer/mac/main_menu.h"
 
+#include <string>
+#include <string_view>
+
+#include "platform/mac/appkit.h"
 #include "platform/mac/objc.h"
+#include "viewer/mac/application_name.h"
 #include "viewer/mac/ns_string.h"
 
 namespace tv::viewer::mac {
@@ -9,31 +14,31 @@ using namespace platform::mac;
 
 namespace {
 
-id newItem(const char* title, SEL action, const char* keyEquivalent) {
-  id item = send<id>(classNamed("NSMenuItem"), coreSelectors().alloc);
-  return send<id>(item, sel("initWithTitle:action:keyEquivalent:"), nsString(title), action, nsString(keyEquivalent));
+id newItem(std::string_view title, SEL action, const char* keyEquivalent) {
+  id item = NSMenuItem::alloc();
+  return NSMenuItem::initWithTitle(item, nsString(title), action, nsString(keyEquivalent));
 }
 
-id addSubmenu(id parent, const char* title) {
+id addSubmenu(id parent, std::string_view title) {
   id item = newItem(title, nullptr, "");
-  id menu = send<id>(send<id>(classNamed("NSMenu"), coreSelectors().alloc), sel("initWithTitle:"), nsString(title));
-  send<void>(item, sel("setSubmenu:"), menu);
-  send<void>(parent, sel("addItem:"), item);
+  id menu = NSMenu::initWithTitle(NSMenu::alloc(), nsString(title));
+  NSMenuItem::setSubmenu(item, menu);
+  NSMenu::addItem(parent, item);
   return menu;
 }
 
-void addItem(id menu, const char* title, const char* action, const char* keyEquivalent) {
-  send<void>(menu, sel("addItem:"), newItem(title, sel(action), keyEquivalent));
+void addItem(id menu, std::string_view title, const char* action, const char* keyEquivalent) {
+  NSMenu::addItem(menu, newItem(title, sel(action), keyEquivalent));
 }
 
 }  // namespace
 
 void buildMenu(id application) {
   // The menu objects are never released: they live as long as the application.
-  id bar = send<id>(send<id>(classNamed("NSMenu"), coreSelectors().alloc), coreSelectors().init);
+  id bar = NSObject::init(NSMenu::alloc());
 
-  id appMenu = addSubmenu(bar, "Tarvelinde Viewer");
-  addItem(appMenu, "Tarvelinde Viewer beenden", "terminate:", "q");
+  id appMenu = addSubmenu(bar, kApplicationName);
+  addItem(appMenu, std::string(kApplicationName) + " beenden", "terminate:", "q");
 
   id editMenu = addSubmenu(bar, "Bearbeiten");
   addItem(editMenu, "Ausschneiden", "cut:", "x");
@@ -41,7 +46,7 @@ void buildMenu(id application) {
   addItem(editMenu, "Einf\xC3\xBCgen", "paste:", "v");
   addItem(editMenu, "Alles ausw\xC3\xA4hlen", "selectAll:", "a");
 
-  send<void>(application, sel("setMainMenu:"), bar);
+  NSApplication::setMainMenu(application, bar);
 }
 
 }  // namespace tv::viewer::mac

@@ -1,8 +1,10 @@
 #include "viewer/mac/navigation_policy.h"
 
 #include <cstdint>
+#include <utility>
 
 #include "platform/mac/objc.h"
+#include "platform/mac/webkit.h"
 #include "platform/process.h"
 #include "viewer/navigation.h"
 
@@ -22,9 +24,9 @@ struct PolicyBlock {
 
 }  // namespace
 
-NSInteger navigationPolicy(id action) {
-  id frame = send<id>(action, sel("targetFrame"));
-  if (frame != nil && send<BOOL>(frame, sel("isMainFrame")) == NO) return kPolicyAllow;
+WKNavigationActionPolicy navigationPolicy(id action) {
+  id frame = WKNavigationAction::targetFrame(action);
+  if (frame != nil && WKFrameInfo::isMainFrame(frame) == NO) return kPolicyAllow;
   const std::string address = urlOf(action);
   if (viewerDocument(TV_PORTAL_ORIGIN, address)) return kPolicyAllow;
   openExternal(address);
@@ -32,11 +34,11 @@ NSInteger navigationPolicy(id action) {
 }
 
 std::string urlOf(id action) {
-  id request = send<id>(action, sel("request"));
+  id request = WKNavigationAction::request(action);
   if (request == nil) return {};
-  id url = send<id>(request, sel("URL"));
+  id url = NSURLRequest::URL(request);
   if (url == nil) return {};
-  return utf8Text(send<id>(url, sel("absoluteString")));
+  return utf8Text(NSURL::absoluteString(url));
 }
 
 void openExternal(const std::string& address) {
@@ -45,10 +47,10 @@ void openExternal(const std::string& address) {
   (void)platform::StartDetached("open", {address});
 }
 
-void callPolicyHandler(id block, NSInteger policy) {
+void callPolicyHandler(id block, WKNavigationActionPolicy policy) {
   if (block == nil) return;
   auto* literal = reinterpret_cast<PolicyBlock*>(block);
-  literal->invoke(literal, policy);
+  literal->invoke(literal, std::to_underlying(policy));
 }
 
 }  // namespace tv::viewer::mac

@@ -5,16 +5,16 @@
 #include <string>
 
 #include "platform/mac/objc_runtime.h"
+#include "platform/mac/webkit.h"
 
 namespace tv::viewer::mac {
 
-// WebKit's WKNavigationActionPolicy values.
-inline constexpr platform::mac::NSInteger kPolicyCancel = 0;
-inline constexpr platform::mac::NSInteger kPolicyAllow = 1;
+inline constexpr auto kPolicyCancel = platform::mac::WKNavigationActionPolicy::Cancel;
+inline constexpr auto kPolicyAllow = platform::mac::WKNavigationActionPolicy::Allow;
 
 // The policy for a WKNavigationAction: frames inside the page load freely; the main frame and new
 // windows only for the viewer page, other addresses are handed to openExternal and cancelled.
-platform::mac::NSInteger navigationPolicy(platform::mac::id action);
+platform::mac::WKNavigationActionPolicy navigationPolicy(platform::mac::id action);
 
 // The absolute address of the action's request; empty when any step gives null.
 std::string urlOf(platform::mac::id action);
@@ -24,6 +24,6 @@ std::string urlOf(platform::mac::id action);
 void openExternal(const std::string& address);
 
 // Calls a decision block once with the policy; a null block is not called.
-void callPolicyHandler(platform::mac::id block, platform::mac::NSInteger policy);
+void callPolicyHandler(platform::mac::id block, platform::mac::WKNavigationActionPolicy policy);
 
 }  // namespace tv::viewer::mac

@@ -4,6 +4,7 @@
 
 #include "base/ascii.h"
 #include "platform/mac/objc.h"
+#include "platform/mac/webkit.h"
 #include "viewer/url.h"
 
 namespace tv::viewer::mac {
@@ -43,18 +44,18 @@ bool isPortalOrigin(std::string_view origin, std::string_view protocol, std::str
 }
 
 bool fromPortalMainFrame(id message) {
-  id frame = send<id>(message, sel("frameInfo"));
-  if (frame == nil || send<BOOL>(frame, sel("isMainFrame")) == NO) return false;
-  id origin = send<id>(frame, sel("securityOrigin"));
+  id frame = WKScriptMessage::frameInfo(message);
+  if (frame == nil || WKFrameInfo::isMainFrame(frame) == NO) return false;
+  id origin = WKFrameInfo::securityOrigin(frame);
   if (origin == nil) return false;
-  return isPortalOrigin(TV_PORTAL_ORIGIN, utf8Text(send<id>(origin, sel("protocol"))),
-                        utf8Text(send<id>(origin, sel("host"))), send<NSInteger>(origin, sel("port")));
+  return isPortalOrigin(TV_PORTAL_ORIGIN, utf8Text(WKSecurityOrigin::protocol(origin)),
+                        utf8Text(WKSecurityOrigin::host(origin)), WKSecurityOrigin::port(origin));
 }
 
 std::string messageText(id message) {
-  id body = send<id>(message, sel("body"));
+  id body = WKScriptMessage::body(message);
   // The page only posts text; anything else would not answer UTF8String.
-  if (body == nil || send<BOOL>(body, sel("isKindOfClass:"), classNamed("NSString")) == NO) return {};
+  if (body == nil || NSObject::isKindOfClass(body, NSString::cls()) == NO) return {};
   return utf8Text(body);
 }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/dialogs.h"
+#include "platform/mac/appkit.h"
 #include "platform/mac/objc.h"
 #include "viewer/launch.h"
 #include "viewer/mac/controller.h"
@@ -33,15 +34,15 @@ Status run(int argc, char** argv, LibraryLoader& loader) {
   MacShell* record = shell.release();
   record->controller = *controller;
 
-  id application = send<id>(classNamed("NSApplication"), sel("sharedApplication"));
-  send<BOOL>(application, sel("setActivationPolicy:"), NSInteger{0});
-  send<void>(application, sel("setDelegate:"), record->controller);
+  id application = NSApplication::sharedApplication();
+  NSApplication::setActivationPolicy(application, NSApplicationActivationPolicy::Regular);
+  NSApplication::setDelegate(application, record->controller);
   {
     // The menu's texts are temporary strings; no run loop drains them yet.
     AutoreleasePool pool;
     buildMenu(application);
   }
-  send<void>(application, sel("run"));
+  NSApplication::run(application);
   return Ok();
 }
 

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <utility>
 
+#include "platform/mac/foundation.h"
 #include "runtime/simmac.h"
 
 namespace tv::platform::mac {
@@ -55,12 +57,34 @@ TEST(AutoreleasePool, IsReleasedWhenTheWorkThrows) {
   EXPECT_EQ(simmac::Stats().poolsReleased, before.poolsReleased + 1);
 }
 
+TEST(Owned, ReleasesItsObjectOnceWhenTheLastOwnerEnds) {
+  const int aliveBefore = Counted::alive;
+  {
+    Owned first = Owned::adopt(NSObject::init(NSObject::alloc(countedClass())));
+    ASSERT_NE(first.get(), nil);
+    EXPECT_EQ(Counted::alive, aliveBefore + 1);
+    Owned second = std::move(first);
+    EXPECT_EQ(first.get(), nil);
+    Owned third;
+    third = std::move(second);
+    EXPECT_EQ(Counted::alive, aliveBefore + 1);
+    // Assigning over an owner gives up what it held.
+    third = Owned::adopt(NSObject::init(NSObject::alloc(countedClass())));
+    EXPECT_EQ(Counted::alive, aliveBefore + 1);
+  }
+  EXPECT_EQ(Counted::alive, aliveBefore);
+  Owned none;  // owns nothing, releases nothing
+}
+
 TEST(ObjcHelpers, SelectorsAndClassesComeFromTheRuntime) {
   EXPECT_EQ(sel("drainQueue:"), sel_registerName("drainQueue:"));
   EXPECT_EQ(coreSelectors().stringWithUTF8String, sel("stringWithUTF8String:"));
   EXPECT_EQ(classNamed("NSObject"), objc_getClass("NSObject"));
   EXPECT_EQ(classNamed("NoSuchClassAnywhere"), nullptr);
   EXPECT_EQ(utf8Text(nil), "");
+  // A typed message's selector is registered once, under its name.
+  EXPECT_EQ(selector<"drainQueue:">(), sel("drainQueue:"));
+  EXPECT_EQ(selector<"drainQueue:">(), selector<"drainQueue:">());
 }
 
 }  // namespace

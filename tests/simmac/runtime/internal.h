@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -40,11 +41,19 @@ struct objc_class : objc_object {
 
 namespace simmac::detail {
 
+struct Association {
+  const void* key;
+  id value;
+  bool retained;
+};
+
 struct Instance : objc_object {
   std::atomic<long> refs{1};
   std::atomic<bool> zombie{false};
   uint64_t number = 0;
   std::unique_ptr<Payload> payload;
+  std::mutex associationsMu;
+  std::vector<Association> associations;  // under associationsMu
 };
 
 inline bool isClassObject(id obj) { return static_cast<objc_class*>(obj->isa)->meta; }

@@ -64,6 +64,16 @@ id objc_retain(id obj);
 void objc_release(id obj);
 id objc_autorelease(id obj);
 void* objc_autoreleasePoolPush(void);
+
+// Associated objects. Only the assign and retain policies are simulated (a copy policy aborts), and
+// only on instances, not on classes.
+typedef uintptr_t objc_AssociationPolicy;
+#define OBJC_ASSOCIATION_ASSIGN ((objc_AssociationPolicy)0)
+#define OBJC_ASSOCIATION_RETAIN_NONATOMIC ((objc_AssociationPolicy)1)
+#define OBJC_ASSOCIATION_RETAIN ((objc_AssociationPolicy)01401)
+void objc_setAssociatedObject(id object, const void* key, id value, objc_AssociationPolicy policy);
+id objc_getAssociatedObject(id object, const void* key);
+void objc_removeAssociatedObjects(id object);
 void objc_autoreleasePoolPop(void* pool);
 
 #ifdef __cplusplus

@@ -217,7 +217,16 @@ void Release(id obj) {
   if (before == 1) {
     if (instance->zombie.load()) return;  // kept so that later messages are caught
     --registry().liveObjects;
+    // As the real runtime does while deallocating: the object is gone before its values go.
+    std::vector<detail::Association> associations;
+    {
+      std::lock_guard lock(instance->associationsMu);
+      associations.swap(instance->associations);
+    }
     delete instance;
+    for (const detail::Association& a : associations) {
+      if (a.retained) Release(a.value);
+    }
   }
 }
 

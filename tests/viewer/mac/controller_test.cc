@@ -23,8 +23,8 @@ using platform::mac::NSUInteger;
 using platform::mac::sel;
 using platform::mac::send;
 
-// The class can be defined once per process; every test here shares that one definition and its
-// record. Of the four protocols this runtime knows two.
+// The class can be defined once per process; every test here shares that one definition, and most
+// its one instance with its record. Of the four protocols this runtime knows two.
 struct Registered {
   FailingLoader loader{std::map<std::string, std::string>{{"*", "no frameworks in this test"}}};
   platform::mac::FrameworkBinding frameworks{loader};
@@ -262,6 +262,34 @@ TEST(ControllerMethods, ScriptMessagesOfOtherFramesAreDropped) {
       *r.controller, receive, static_cast<id>(nullptr),
       testScriptMessage(testFrame(true, testOrigin("https", "other.example", 0)), testString("{\"close\":true}")));
   EXPECT_EQ(performCloseCount(r.shell.window), 0);
+}
+
+TEST(ControllerMethods, EachInstanceActsOnItsOwnRecord) {
+  Registered& r = registered();
+  ASSERT_TRUE(r.controller);
+  Class cls = objc_getClass(kControllerClassName);
+  ASSERT_NE(cls, nullptr);
+  MacShell first{r.frameworks, ""};
+  MacShell second{r.frameworks, ""};
+  id firstController = newController(cls, first);
+  id secondController = newController(cls, second);
+  FakePrograms programs({"osascript"});
+  ::setenv("HOME", "/tmp", 1);
+
+  // A good link starts the viewer of the record it reaches (which fails here, shown in a dialog);
+  // a record that has started ignores further links, another record has not started yet.
+  const SEL openURLs = sel("application:openURLs:");
+  auto link = [] { return testArray({testURL(testString("tarvelinde-viewer:" + std::string(43, 'C')))}); };
+  send<void>(firstController, openURLs, static_cast<id>(nullptr), link());
+  EXPECT_EQ(programs.calls("osascript").size(), 1u);
+  send<void>(firstController, openURLs, static_cast<id>(nullptr), link());
+  EXPECT_EQ(programs.calls("osascript").size(), 1u);
+  send<void>(secondController, openURLs, static_cast<id>(nullptr), link());
+  EXPECT_EQ(programs.calls("osascript").size(), 2u);
+  send<void>(secondController, openURLs, static_cast<id>(nullptr), link());
+  EXPECT_EQ(programs.calls("osascript").size(), 2u);
+  simmac::Release(firstController);
+  simmac::Release(secondController);
 }
 
 }  // namespace

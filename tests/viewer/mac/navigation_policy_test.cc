@@ -56,7 +56,7 @@ TEST(NavigationPolicy, MainFrameShowsOnlyTheViewerPageAndHandsHttpAddressesToThe
   struct Case {
     id frame;
     std::string address;
-    platform::mac::NSInteger policy;
+    platform::mac::WKNavigationActionPolicy policy;
     bool opened;
   };
   const std::vector<Case> cases{
