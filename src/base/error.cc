@@ -25,11 +25,4 @@ Error Error::System(std::string_view op, std::string_view path, int errnum) {
   return Error(std::move(text));
 }
 
-bool Error::Is(std::string_view text) const {
-  for (const Error* e = this; e != nullptr; e = e->cause()) {
-    if (e->text() == text) return true;
-  }
-  return false;
-}
-
 }  // namespace tv

@@ -24,8 +24,6 @@ class Error {
   const std::string& text() const { return text_; }
   // The wrapped error, or nullptr.
   const Error* cause() const { return cause_.get(); }
-  // True if this error or any cause has exactly this text.
-  bool Is(std::string_view text) const;
 
  private:
   std::string text_;
