@@ -37,8 +37,8 @@ inline size_t EncodePrefix(Kind, const unsigned char*, size_t, char*) { return 0
 #endif
 
 // The codec with the given kernel in front of the portable loops; Kind::kPortable runs them alone.
-Result<std::string> DecodeWith(Kind kind, std::string_view text);
-Status DecodeToWith(Kind kind, std::string_view text, std::string& out);
+[[nodiscard]] Result<std::string> DecodeWith(Kind kind, std::string_view text);
+[[nodiscard]] Status DecodeToWith(Kind kind, std::string_view text, std::string& out);
 void EncodeToWith(Kind kind, std::string_view bytes, std::string& out);
 
 }  // namespace tv::base64::kernels

@@ -36,6 +36,6 @@ using Status = std::expected<void, Error>;
 
 inline std::unexpected<Error> Fail(std::string text) { return std::unexpected(Error(std::move(text))); }
 inline std::unexpected<Error> Fail(Error error) { return std::unexpected(std::move(error)); }
-inline Status Ok() { return {}; }
+[[nodiscard]] inline Status Ok() { return {}; }
 
 }  // namespace tv

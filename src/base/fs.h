@@ -31,42 +31,42 @@ class UniqueFd {
   explicit operator bool() const { return valid(); }
   int release();
   // Closes now and reports the close error; the descriptor is gone either way.
-  Status Close(std::string_view path);
+  [[nodiscard]] Status Close(std::string_view path);
 
  private:
   int fd_ = -1;
 };
 
 // open(2) with O_CLOEXEC added, retried on EINTR; the error names the operation and the path.
-Result<UniqueFd> Open(const std::string& path, int flags, mode_t mode = 0);
+[[nodiscard]] Result<UniqueFd> Open(const std::string& path, int flags, mode_t mode = 0);
 
 // Writes all of data, retrying short writes and EINTR.
-Status WriteAll(int fd, std::string_view data, std::string_view path);
+[[nodiscard]] Status WriteAll(int fd, std::string_view data, std::string_view path);
 // The same at a position, without using or moving the file position.
-Status WriteAllAt(int fd, std::string_view data, int64_t offset, std::string_view path);
+[[nodiscard]] Status WriteAllAt(int fd, std::string_view data, int64_t offset, std::string_view path);
 
 // Reads up to length bytes at offset without moving the file position; stops early only at the
 // end of the file.
-Result<std::string> ReadAt(int fd, int64_t offset, size_t length, std::string_view path);
+[[nodiscard]] Result<std::string> ReadAt(int fd, int64_t offset, size_t length, std::string_view path);
 // The same into a buffer of at least length bytes the caller keeps; gives the bytes read.
-Result<size_t> ReadAtInto(int fd, int64_t offset, char* buffer, size_t length, std::string_view path);
+[[nodiscard]] Result<size_t> ReadAtInto(int fd, int64_t offset, char* buffer, size_t length, std::string_view path);
 
 // mkdir -p with the given mode for every folder it creates; an existing folder is fine.
-Status MakeDirAll(const std::string& path, mode_t mode);
+[[nodiscard]] Status MakeDirAll(const std::string& path, mode_t mode);
 
 // mkdir of one folder.
-Status MakeDir(const std::string& path, mode_t mode);
+[[nodiscard]] Status MakeDir(const std::string& path, mode_t mode);
 
 // Removes a path and everything below it without following any link: a link is removed, never
 // its target. A missing path is no error.
-Status RemoveAll(const std::string& path);
+[[nodiscard]] Status RemoveAll(const std::string& path);
 
 // rmdir/unlink of one entry (the "plain removal": a folder only when empty).
-Status Remove(const std::string& path);
+[[nodiscard]] Status Remove(const std::string& path);
 
 // Makes the file's data durable before the caller goes on (a rename after it, for instance), so
 // that a power loss cannot leave an empty file under its final name.
-Status SyncData(int fd, std::string_view path);
+[[nodiscard]] Status SyncData(int fd, std::string_view path);
 
 // A folder held open. Every step inside it goes through the descriptor, so a link that takes its
 // place later is never followed; IsAt and IsAtPath tell whether it still stands where it was
@@ -76,11 +76,11 @@ class Folder {
   Folder() = default;
 
   // Opens path as a folder; a link as its last element is refused.
-  static Result<Folder> Open(const std::string& path);
+  [[nodiscard]] static Result<Folder> Open(const std::string& path);
   // Opens the entry name of parent as a folder, never through a link.
-  static Result<Folder> OpenAt(const Folder& parent, std::string_view name);
+  [[nodiscard]] static Result<Folder> OpenAt(const Folder& parent, std::string_view name);
   // Creates the folder name in parent with mode and opens it; an existing name fails (EEXIST).
-  static Result<Folder> MakeAt(const Folder& parent, std::string_view name, mode_t mode);
+  [[nodiscard]] static Result<Folder> MakeAt(const Folder& parent, std::string_view name, mode_t mode);
 
   bool valid() const { return fd_ != nullptr; }
   int fd() const { return fd_ ? fd_->get() : -1; }
@@ -96,7 +96,7 @@ class Folder {
   bool Is(const struct stat& st) const;
 
  private:
-  static Result<Folder> adopt(int fd, std::string path);
+  [[nodiscard]] static Result<Folder> adopt(int fd, std::string path);
 
   std::shared_ptr<UniqueFd> fd_;
   std::string path_;
@@ -105,14 +105,14 @@ class Folder {
 };
 
 // Names of the entries of folder, "." and ".." left out, in listing order.
-Result<std::vector<std::string>> ListAt(const Folder& folder);
+[[nodiscard]] Result<std::vector<std::string>> ListAt(const Folder& folder);
 
 // Empties folder without following any link: links are unlinked, never their targets.
-Status RemoveContents(const Folder& folder);
+[[nodiscard]] Status RemoveContents(const Folder& folder);
 // Removes name in parent and everything below it, without following any link. A missing name is
 // no error.
-Status RemoveAllAt(const Folder& parent, std::string_view name);
+[[nodiscard]] Status RemoveAllAt(const Folder& parent, std::string_view name);
 // The plain removal of name in parent: a file, or a folder only when empty.
-Status RemoveAt(const Folder& parent, std::string_view name);
+[[nodiscard]] Status RemoveAt(const Folder& parent, std::string_view name);
 
 }  // namespace tv::fs

@@ -24,6 +24,6 @@ std::string Ext(std::string_view path);
 
 // A path that, joined to base, names target, computed lexically from the cleaned forms; fails
 // when none exists (one absolute and one relative, or base leaving through "..").
-Result<std::string> Rel(std::string_view base, std::string_view target);
+[[nodiscard]] Result<std::string> Rel(std::string_view base, std::string_view target);
 
 }  // namespace tv::path

@@ -12,11 +12,11 @@ class Clipboard {
  public:
   virtual ~Clipboard() = default;
   // Absolute paths of the clipboard's files in clipboard order; empty when it holds none.
-  virtual Result<std::vector<std::string>> ClipboardFiles() = 0;
+  [[nodiscard]] virtual Result<std::vector<std::string>> ClipboardFiles() = 0;
   // The clipboard's plain text; empty when there is none.
-  virtual Result<std::string> ClipboardText() = 0;
+  [[nodiscard]] virtual Result<std::string> ClipboardText() = 0;
   // Replaces the clipboard's whole content with these files.
-  virtual Status SetClipboardFiles(const std::vector<std::string>& paths) = 0;
+  [[nodiscard]] virtual Status SetClipboardFiles(const std::vector<std::string>& paths) = 0;
 };
 
 }  // namespace tv::connector

@@ -51,7 +51,7 @@ class Host {
 
   // Runs once; a second Start fails. Handle before a successful Start, and every call after
   // Close, fails without touching the disk.
-  Status Start();
+  [[nodiscard]] Status Start();
   Response Handle(const Request& request);
   void Close();
 
@@ -81,43 +81,43 @@ class Host {
 
   enum class phase { fresh, started, failed, closed };
 
-  Status handle(const Request& request, Response& response);
+  [[nodiscard]] Status handle(const Request& request, Response& response);
 
   // Lifecycle (cache.cc).
-  Status init();
-  Status cleanCache();
+  [[nodiscard]] Status init();
+  [[nodiscard]] Status cleanCache();
   // Whether the session folder at folder holds one of the clipboard's paths.
   static bool inUse(const std::string& folder, const std::vector<std::string>& clipboardPaths);
   // Whether the folder at name of root is the live session folder of a running host.
-  Result<bool> isLive(const std::string& name);
-  Status makeSessionDir();
+  [[nodiscard]] Result<bool> isLive(const std::string& name);
+  [[nodiscard]] Status makeSessionDir();
   void close();
   void cancel(uint32_t id);
   // Whether the session folder, and the transfer folder of id, still stand where they were made.
-  Status sessionInPlace() const;
-  Status transferInPlace(uint32_t id) const;
+  [[nodiscard]] Status sessionInPlace() const;
+  [[nodiscard]] Status transferInPlace(uint32_t id) const;
 
   // Clipboard and offers (offers.cc).
-  Status clipboardRead(Response& response);
-  Status offerFiles(const std::vector<std::string>& paths, Response& response);
-  Status read(const Request& request, Response& response);
-  Result<std::vector<std::string>> heldPaths(const std::vector<uint32_t>& ids);
+  [[nodiscard]] Status clipboardRead(Response& response);
+  [[nodiscard]] Status offerFiles(const std::vector<std::string>& paths, Response& response);
+  [[nodiscard]] Status read(const Request& request, Response& response);
+  [[nodiscard]] Result<std::vector<std::string>> heldPaths(const std::vector<uint32_t>& ids);
   // Whether the held file's name in its folder still names the very file that was committed.
   static bool holdsReceivedFile(const transferFolder& held);
-  Status clipboardWrite(const Request& request);
-  Status dropUnreferenced(const std::vector<uint32_t>& ids);
-  Status drag(const Request& request);
+  [[nodiscard]] Status clipboardWrite(const Request& request);
+  [[nodiscard]] Status dropUnreferenced(const std::vector<uint32_t>& ids);
+  [[nodiscard]] Status drag(const Request& request);
 
   // Incoming transfers (transfers.cc).
-  Status begin(const Request& request);
-  Status chunk(const Request& request);
-  Status finish(const Request& request);
+  [[nodiscard]] Status begin(const Request& request);
+  [[nodiscard]] Status chunk(const Request& request);
+  [[nodiscard]] Status finish(const Request& request);
 
   // Recordings (recordings.cc).
-  Result<std::string> beginRecording(uint32_t id, const std::string& name);
-  Status writeRecording(const Request& request);
+  [[nodiscard]] Result<std::string> beginRecording(uint32_t id, const std::string& name);
+  [[nodiscard]] Status writeRecording(const Request& request);
   // Ends an open recording; path is set whenever the id was open, also when closing failed.
-  Status endRecording(uint32_t id, std::string& path);
+  [[nodiscard]] Status endRecording(uint32_t id, std::string& path);
 
   mutable std::mutex mu;
   phase state = phase::fresh;

@@ -43,13 +43,13 @@ class Receiver {
   ~Receiver();
 
   // Announces a transfer and creates its hidden part file ".tarvelinde-<number>.part".
-  Status Start(uint32_t id, std::string_view name, int64_t size, bool clip);
+  [[nodiscard]] Status Start(uint32_t id, std::string_view name, int64_t size, bool clip);
   // Appends the next piece; gives the running total. A piece past the announced size or a failed
   // write cancels the transfer.
-  Result<int64_t> Write(uint32_t id, std::string_view data);
+  [[nodiscard]] Result<int64_t> Write(uint32_t id, std::string_view data);
   // Makes the complete part file durable and moves it to a free name in its folder; the id is free
   // afterwards, and a failure leaves no part file.
-  Result<EndResult> End(uint32_t id);
+  [[nodiscard]] Result<EndResult> End(uint32_t id);
   // Drops a transfer and its part file; an unknown id does nothing.
   void Cancel(uint32_t id);
   void CancelAll();
@@ -68,7 +68,7 @@ class Receiver {
     bool clip = false;
   };
 
-  Status run(const Work& work);
+  [[nodiscard]] Status run(const Work& work);
   // Removes the transfer from the table; the caller owns it from then on.
   std::unique_ptr<incoming> take(uint32_t id);
 

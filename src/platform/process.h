@@ -11,10 +11,10 @@ namespace tv::platform {
 
 // Starts program with args (the arguments after the program name) and waits for it; gives the
 // exit status (128 + signal number for a child ended by a signal).
-Result<int> RunAndWait(const std::string& program, const std::vector<std::string>& args);
+[[nodiscard]] Result<int> RunAndWait(const std::string& program, const std::vector<std::string>& args);
 
 // Starts program without waiting; the child is collected in the background, without blocking the
 // caller and without leaving a zombie.
-Status StartDetached(const std::string& program, const std::vector<std::string>& args);
+[[nodiscard]] Status StartDetached(const std::string& program, const std::vector<std::string>& args);
 
 }  // namespace tv::platform

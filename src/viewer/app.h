@@ -31,7 +31,7 @@ inline constexpr const char* kNoLaunchLinkText =
 using Job = std::function<void()>;
 
 // The value of HOME; fails with "$HOME is not defined" when it is unset or empty.
-Result<std::string> HomeFromEnvironment();
+[[nodiscard]] Result<std::string> HomeFromEnvironment();
 
 class App {
  public:
@@ -56,7 +56,7 @@ class App {
   // the shell's refusing drag, the cache root under cacheFolder and the recording root under the
   // shell's recordings folder, stores it in host before starting it, and starts it
   // ("Lokale Zwischenablage: %w" on failure).
-  Status createHost(std::shared_ptr<connector::Clipboard> clipboard, const std::string& cacheFolder);
+  [[nodiscard]] Status createHost(std::shared_ptr<connector::Clipboard> clipboard, const std::string& cacheFolder);
   // Starts the single worker task (once the host has started).
   void startWorker();
   // On termination: fails the clipboard calls waiting for the main thread, then closes the host

@@ -33,7 +33,7 @@ class MainThreadCalls {
   // called exactly once, at once or from a later main-thread event. From the main thread itself
   // start runs directly and the events run until the answer is there.
   template <class T>
-  Result<T> Call(std::function<void(std::function<void(Result<T>)>)> start);
+  [[nodiscard]] Result<T> Call(std::function<void(std::function<void(Result<T>)>)> start);
 
   // From now on every waiting and every new call fails with kEndingText (main thread).
   void BeginShutdown();
@@ -57,7 +57,7 @@ class MainThreadCalls {
 };
 
 template <class T>
-Result<T> MainThreadCalls::Call(std::function<void(std::function<void(Result<T>)>)> start) {
+[[nodiscard]] Result<T> MainThreadCalls::Call(std::function<void(std::function<void(Result<T>)>)> start) {
   auto state = state_;
   auto call = std::make_shared<slot<T>>();
   auto answer = [state, call](Result<T> result) {

@@ -17,9 +17,9 @@ class MainThreadClipboard final : public connector::Clipboard {
   // calls must outlive the clipboard; both live as long as the application record.
   MainThreadClipboard(std::shared_ptr<platform::AsyncClipboard> platform, MainThreadCalls& calls);
 
-  Result<std::vector<std::string>> ClipboardFiles() override;
-  Result<std::string> ClipboardText() override;
-  Status SetClipboardFiles(const std::vector<std::string>& paths) override;
+  [[nodiscard]] Result<std::vector<std::string>> ClipboardFiles() override;
+  [[nodiscard]] Result<std::string> ClipboardText() override;
+  [[nodiscard]] Status SetClipboardFiles(const std::vector<std::string>& paths) override;
 
  private:
   std::shared_ptr<platform::AsyncClipboard> platform_;

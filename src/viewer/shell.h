@@ -29,14 +29,14 @@ class Shell {
   // A modal message; returns when the user has closed it (main thread).
   virtual void ShowMessage(const std::string& title, const std::string& text, DialogIcon icon) = 0;
   // Opens the viewer window for an accepted token; the error's text is shown to the user.
-  virtual Status OpenViewer(const std::string& token) = 0;
+  [[nodiscard]] virtual Status OpenViewer(const std::string& token) = 0;
   // Runs the main thread's events until done() holds. Only called on the main thread, by a
   // main-thread call that waits for a platform answer which arrives as a later event.
   virtual void RunEventsUntil(const std::function<bool()>& done) = 0;
 
   // The user's folder for recordings (the cache root's folder comes to createHost from the shell's
   // own open); an error leaves recordings refused.
-  virtual Result<std::string> UserRecordingsFolder() = 0;
+  [[nodiscard]] virtual Result<std::string> UserRecordingsFolder() = 0;
   // The answer to a drag of received files, in the words of the platform's file manager.
   virtual std::string DragRefusedText() const = 0;
 };

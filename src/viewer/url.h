@@ -31,6 +31,6 @@ struct Url {
 };
 
 // Parses an absolute URL or a relative reference.
-Result<Url> parseUrl(std::string_view text);
+[[nodiscard]] Result<Url> parseUrl(std::string_view text);
 
 }  // namespace tv::viewer

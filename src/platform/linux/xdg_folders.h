@@ -9,8 +9,8 @@ namespace tv::platform::linux_desktop {
 
 // $XDG_CACHE_HOME when it is an absolute path, otherwise HOME/.cache; fails with
 // "$HOME is not defined" when neither is there.
-Result<std::string> UserCacheFolder();
+[[nodiscard]] Result<std::string> UserCacheFolder();
 // The user's videos folder as GLib reads it from the user-dirs settings, otherwise HOME/Videos.
-Result<std::string> UserVideosFolder();
+[[nodiscard]] Result<std::string> UserVideosFolder();
 
 }  // namespace tv::platform::linux_desktop

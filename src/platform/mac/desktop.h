@@ -23,14 +23,14 @@ struct Options {
 class Desktop : public connector::Clipboard {
  public:
   // Owns nothing that needs releasing; reports no error.
-  virtual Status Close() = 0;
+  [[nodiscard]] virtual Status Close() = 0;
 };
 
 // Binds the frameworks (the stored outcome of the first attempt) and makes a desktop. Without
 // ClipboardOnly it first makes the system ask for the screen-recording and then the accessibility
 // permission where they are missing.
-Result<std::shared_ptr<Desktop>> NewDesktop(const Options& options, FrameworkBinding& binding);
+[[nodiscard]] Result<std::shared_ptr<Desktop>> NewDesktop(const Options& options, FrameworkBinding& binding);
 // The same with the process's binding.
-Result<std::shared_ptr<Desktop>> NewDesktop(const Options& options, LibraryLoader& loader);
+[[nodiscard]] Result<std::shared_ptr<Desktop>> NewDesktop(const Options& options, LibraryLoader& loader);
 
 }  // namespace tv::platform::mac

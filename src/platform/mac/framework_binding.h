@@ -77,7 +77,7 @@ class FrameworkBinding {
   // from any thread: callers that arrive during the binding wait for it. Only a framework that
   // cannot be loaded fails it; a function the system lacks is left unbound and listed in
   // missingFunctions().
-  Status loadFrameworks();
+  [[nodiscard]] Status loadFrameworks();
 
   // False when the binding failed. With prompt set the system asks the user to grant access.
   bool accessibilityTrusted(bool prompt);
@@ -92,7 +92,7 @@ class FrameworkBinding {
   const std::vector<std::string>& missingFunctions() const { return missing_; }
 
  private:
-  Status bind();
+  [[nodiscard]] Status bind();
 
   LibraryLoader& loader_;
   std::once_flag once_;

@@ -15,7 +15,7 @@ class LibraryLoader {
  public:
   virtual ~LibraryLoader() = default;
   // A handle, or an error with a readable text.
-  virtual Result<void*> Load(const std::string& path, int mode) = 0;
+  [[nodiscard]] virtual Result<void*> Load(const std::string& path, int mode) = 0;
   // The symbol's address; nullptr when the library has no such symbol.
   virtual void* Symbol(void* handle, const std::string& name) = 0;
 };

@@ -16,6 +16,6 @@ std::string pasteboardText();
 // The absolute paths of the file URLs on the pasteboard, in pasteboard order.
 std::vector<std::string> pasteboardFiles();
 // Replaces the pasteboard's contents by these files.
-Status setPasteboardFiles(const std::vector<std::string>& paths);
+[[nodiscard]] Status setPasteboardFiles(const std::vector<std::string>& paths);
 
 }  // namespace tv::platform::mac

@@ -36,9 +36,9 @@ class GtkShell final : public Shell {
   void ShowMessage(const std::string& title, const std::string& text, DialogIcon icon) override;
   // Starts the host, builds the window with its web view, starts the worker and loads the viewer
   // page for the token.
-  Status OpenViewer(const std::string& token) override;
+  [[nodiscard]] Status OpenViewer(const std::string& token) override;
   void RunEventsUntil(const std::function<bool()>& done) override;
-  Result<std::string> UserRecordingsFolder() override;
+  [[nodiscard]] Result<std::string> UserRecordingsFolder() override;
   std::string DragRefusedText() const override;
 
   // On the application's shut-down: closes the host, then hands clipboard files to a clipboard

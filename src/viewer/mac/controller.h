@@ -14,12 +14,12 @@ inline constexpr const char* kControllerClassName = "TarvelindeViewerController"
 
 // Defines and registers the class with its methods. A class of that name existing already, a
 // protocol or a method that cannot be added, each fail with an error naming what failed.
-Result<platform::mac::Class> defineControllerClass();
+[[nodiscard]] Result<platform::mac::Class> defineControllerClass();
 
 // A new instance of the class whose methods act on record, which must outlive it.
 platform::mac::id newController(platform::mac::Class cls, MacShell& record);
 
 // Defines the class and makes its one instance for record, which must live as long as the process.
-Result<platform::mac::id> registerController(MacShell& record);
+[[nodiscard]] Result<platform::mac::id> registerController(MacShell& record);
 
 }  // namespace tv::viewer::mac

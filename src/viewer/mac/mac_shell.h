@@ -24,10 +24,10 @@ class MacShell final : public Shell {
   // Makes the clipboard desktop (served on the main thread) and starts the host, builds the window
   // with its web view and gives the web view the focus, starts the worker and loads the viewer
   // page for the token.
-  Status OpenViewer(const std::string& token) override;
+  [[nodiscard]] Status OpenViewer(const std::string& token) override;
   // Every pasteboard call answers before it returns, so there is never an event to wait for.
   void RunEventsUntil(const std::function<bool()>& done) override {}
-  Result<std::string> UserRecordingsFolder() override;
+  [[nodiscard]] Result<std::string> UserRecordingsFolder() override;
   std::string DragRefusedText() const override;
 
   // The viewer page failed to load (WebKit's provisional-navigation error): writes one line to

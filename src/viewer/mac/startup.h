@@ -12,6 +12,6 @@ inline constexpr const char* kWebKitPath = "/System/Library/Frameworks/WebKit.fr
 
 // Does not return while the application runs; AppKit ends the process when it terminates. Gives an
 // error for a framework that cannot be loaded or a controller class that cannot be defined.
-Status run(int argc, char** argv, platform::mac::LibraryLoader& loader);
+[[nodiscard]] Status run(int argc, char** argv, platform::mac::LibraryLoader& loader);
 
 }  // namespace tv::viewer::mac

@@ -11,8 +11,8 @@ inline constexpr const char* kDragRefusedText =
     "Drag & Drop in den Finder wird auf dem Mac nicht unterst\xC3\xBCtzt. Bitte Cmd+V im Finder verwenden.";
 
 // HOME/Library/Caches; fails with "$HOME is not defined" when HOME is unset or empty.
-Result<std::string> UserCacheFolder();
+[[nodiscard]] Result<std::string> UserCacheFolder();
 // HOME/Movies, with the same failure.
-Result<std::string> UserMoviesFolder();
+[[nodiscard]] Result<std::string> UserMoviesFolder();
 
 }  // namespace tv::viewer::mac
