@@ -29,7 +29,6 @@ class RequestQueue {
   bool TryPut(connector::Request request);
   // Waits for the next request.
   connector::Request Take();
-  size_t capacity() const { return capacity_; }
   // How many requests wait now.
   size_t size();
 
