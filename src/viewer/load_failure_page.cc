@@ -28,12 +28,13 @@ std::string LoadFailurePage(std::string_view reason, std::string_view retryAddre
       "<style>body{font:15px -apple-system,sans-serif;margin:15vh auto;max-width:36em;color:#222}"
       "a{display:inline-block;margin-top:1em;padding:.5em 1.2em;border-radius:6px;background:#0a63d6;"
       "color:#fff;text-decoration:none}</style></head><body>"
-      "<h1>Die Viewer-Seite konnte nicht geladen werden.</h1>"
-      "<p>Grund: ";
+      "<h1>";
+  page += kLoadFailureHeading;
+  page += "</h1><p>Grund: ";
   page += escaped(reason);
-  page +=
-      "</p><p>Bitte die Verbindung zum Internet pr\xC3\xBC" "fen und es dann erneut versuchen.</p>"
-      "<p><a id=\"retry\" href=\"";
+  page += "</p><p>";
+  page += kLoadFailureAdvice;
+  page += "</p><p><a id=\"retry\" href=\"";
   page += escaped(retryAddress);
   page += "\">";
   page += kRetryText;

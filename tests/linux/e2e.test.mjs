@@ -294,18 +294,20 @@ describe("close and failures", () => {
     }
   });
 
-  test("an unreachable portal is reported, and the retry link of the page put in its place loads the viewer", async () => {
+  test("an unreachable portal is explained in the window, and its retry button loads the viewer page", async () => {
     await portal.stop();
     const home = makeHome();
     const viewer = startViewer({ home, args: [link("hello")], certificate: certificate.cert });
     try {
       for (let i = 0; i < 100 && !viewer.stderr.includes("Viewer-Seite konnte nicht geladen werden: "); i++) await sleep(100);
       assert.match(viewer.stderr, /^Viewer-Seite konnte nicht geladen werden: .+$/m);
-      await sleep(500);
+      await sleep(800);
+      const shot = await screenshot(join(process.env.TV_SHOTS ?? "/tmp", "portal-unreachable.png"));
+      assert.ok(shot.colours > 16, `the window shows the explanation (${shot.colours} colours)`);
       await portal.start();
       const since = portal.reports.length;
       const [window] = await windowsOf(viewer.child.pid);
-      await pressKeys(window, "Tab", "Return");
+      await pressKeys(window, "Return");
       await portal.waitFor("hello", { since });
     } finally {
       if (!portal.server.listening) await portal.start();

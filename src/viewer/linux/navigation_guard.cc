@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/linux/default_browser.h"
+#include "viewer/linux/load_failure_panel.h"
 #include "viewer/load_failure_page.h"
 #include "viewer/navigation.h"
 
@@ -68,8 +69,7 @@ gboolean loadFailed(WebKitWebView* web, WebKitLoadEvent, char* address, GError* 
   }
   const std::string reason = error != nullptr && error->message != nullptr ? error->message : "";
   std::fprintf(stderr, "%s\n", LoadFailureLine(reason).c_str());
-  // Shown under the failed address, which is a viewer document: the page's retry link loads it again.
-  webkit_web_view_load_alternate_html(web, LoadFailurePage(reason, address).c_str(), address, nullptr);
+  ShowLoadFailure(web, reason, address);
   return TRUE;
 }
 

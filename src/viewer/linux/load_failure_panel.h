@@ -1,0 +1,15 @@
+#pragma once
+// What the Linux window shows when the viewer page cannot be loaded: the reason in German words
+// and a button that puts the web view back and loads the page once more. A native panel rather
+// than a page in the web view: after a failed first load the engine paints nothing under Xvfb, and
+// a blank window tells the user nothing.
+
+#include <string>
+
+typedef struct _WebKitWebView WebKitWebView;
+
+namespace tv::viewer::linux_shell {
+
+void ShowLoadFailure(WebKitWebView* web, const std::string& reason, const std::string& address);
+
+}  // namespace tv::viewer::linux_shell
