@@ -2,7 +2,7 @@
 // page's visible bridge exchange. Headless (no display of the user's), it saves a screenshot of
 // the window and prints its path; with a display, the window stays until it is closed.
 //   node scripts/linux_demo.mjs VIEWER OUTPUT_FOLDER [--headless]
-import { execFileSync } from "node:child_process";
+import { execFileSync, spawn } from "node:child_process";
 import { mkdirSync, rmSync } from "node:fs";
 import { join, resolve } from "node:path";
 
@@ -21,7 +21,10 @@ const portal = await new Portal({ port, certificate }).start();
 const home = makeHome();
 if (headless) {
   // The demo's own X server has an empty clipboard; give the page something to read.
-  execFileSync("sh", ["-c", "printf 'Text aus der lokalen Zwischenablage' | xclip -selection clipboard -i"]);
+  // xclip stays behind to serve the clipboard; it must hold none of our pipes open.
+  const xclip = spawn("xclip", ["-selection", "clipboard", "-i"], { stdio: ["pipe", "ignore", "ignore"], detached: true });
+  xclip.stdin.end("Text aus der lokalen Zwischenablage");
+  xclip.unref();
 }
 const viewer = startViewer({ home, args: [`tarvelinde-viewer:${scenarioToken("demo")}`], certificate: certificate.cert,
   program: viewerProgram });
