@@ -81,7 +81,9 @@ TEST(HostLifecycle, NothingRunsBeforeASuccessfulStart) {
   host.RecordRoot = tmp / "Movies";
   // Never started, then with a failed start: no command runs, no second start is tried.
   for (int round = 0; round < 2; ++round) {
-    if (round == 1) ASSERT_FALSE(host.Start());
+    if (round == 1) {
+      ASSERT_FALSE(host.Start());
+    }
     for (const auto& request : EveryCommand(base64::Encode("data"))) {
       EXPECT_EQ(host.Handle(request).Error, "Connector ist nicht gestartet") << request.Cmd;
     }

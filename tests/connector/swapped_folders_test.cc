@@ -53,9 +53,13 @@ TEST_F(SwappedFolderTest, TransferFolderSwappedBetweenCommands) {
   for (const auto& c : {Case{"swapped before the blocks", false}, Case{"swapped after the blocks", true}}) {
     SCOPED_TRACE(c.when);
     ASSERT_EQ(Begin(1, "Dokument.txt", 3), "");
-    if (c.sendBytesFirst) ASSERT_EQ(Chunk(1, 0, "abc"), "");
+    if (c.sendBytesFirst) {
+      ASSERT_EQ(Chunk(1, 0, "abc"), "");
+    }
     SwapForLink(dir + "/1");
-    if (!c.sendBytesFirst) ASSERT_EQ(Chunk(1, 0, "abc"), "");
+    if (!c.sendBytesFirst) {
+      ASSERT_EQ(Chunk(1, 0, "abc"), "");
+    }
     ExpectOutsideUntouched();
     ::testing::internal::CaptureStderr();
     EXPECT_EQ(Finish(1), std::string(kCacheFolderSwapped));
