@@ -1,6 +1,5 @@
 #include "viewer/app.h"
 
-#include <cstdlib>
 #include <thread>
 #include <utility>
 
@@ -9,12 +8,6 @@
 #include "viewer/launch.h"
 
 namespace tv::viewer {
-
-Result<std::string> HomeFromEnvironment() {
-  const char* home = std::getenv("HOME");
-  if (home == nullptr || *home == '\0') return Fail("$HOME is not defined");
-  return std::string(home);
-}
 
 App::App(Shell& shell, std::string token)
     : shell_(shell),

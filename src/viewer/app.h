@@ -30,8 +30,6 @@ inline constexpr const char* kNoLaunchLinkText =
     "Der Viewer \xC3\xB6" "ffnet sich dann automatisch.";
 using Job = std::function<void()>;
 
-// The value of HOME; fails with "$HOME is not defined" when it is unset or empty.
-[[nodiscard]] Result<std::string> HomeFromEnvironment();
 
 class App {
  public:

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/home_folder.h"
+
 namespace tv::viewer {
 namespace {
 
@@ -183,9 +185,9 @@ TEST_F(AppWithHost, CleanedFoldersTheShellsDragTextAndNoRecordingsWithoutAFolder
 
 TEST_F(AppWithHost, MissingHomeAndFailedStart) {
   unsetenv("HOME");
-  EXPECT_EQ(HomeFromEnvironment().error().text(), "$HOME is not defined");
+  EXPECT_EQ(platform::HomeFromEnvironment().error().text(), "$HOME is not defined");
   setenv("HOME", "", 1);
-  EXPECT_EQ(HomeFromEnvironment().error().text(), "$HOME is not defined");
+  EXPECT_EQ(platform::HomeFromEnvironment().error().text(), "$HOME is not defined");
 
   setenv("HOME", home.c_str(), 1);
   FakeShell shell;

@@ -5,30 +5,21 @@
 #include <cstdlib>
 
 #include "base/path.h"
+#include "platform/home_folder.h"
 
 namespace tv::platform::linux_desktop {
-
-namespace {
-
-Result<std::string> home() {
-  const char* value = std::getenv("HOME");
-  if (value == nullptr || *value == '\0') return Fail("$HOME is not defined");
-  return std::string(value);
-}
-
-}  // namespace
 
 Result<std::string> UserCacheFolder() {
   // The base-directory rules ignore a relative value.
   const char* cache = std::getenv("XDG_CACHE_HOME");
   if (cache != nullptr && cache[0] == '/') return path::Clean(cache);
-  auto folder = home();
+  auto folder = HomeFromEnvironment();
   if (!folder) return folder;
   return path::Join({*folder, ".cache"});
 }
 
 Result<std::string> UserVideosFolder() {
-  auto folder = home();
+  auto folder = HomeFromEnvironment();
   if (!folder) return folder;
   const char* videos = g_get_user_special_dir(G_USER_DIRECTORY_VIDEOS);
   // GLib answers HOME itself where the settings name no videos folder; recordings never go there.

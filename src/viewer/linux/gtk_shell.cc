@@ -74,7 +74,7 @@ Status GtkShell::OpenViewer(const std::string& token) {
   web_ = MakeViewerWebView(*this);
   GtkWidget* window = gtk_application_window_new(application_);
   window_ = GTK_WINDOW(window);
-  gtk_window_set_title(window_, kWindowTitle);
+  gtk_window_set_title(window_, kApplicationName);
   gtk_window_set_default_size(window_, 1280, 800);
   gtk_window_set_child(window_, GTK_WIDGET(web_));
   InstallMainMenu(application_, GTK_APPLICATION_WINDOW(window), web_);

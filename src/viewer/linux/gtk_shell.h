@@ -18,7 +18,8 @@ namespace tv::viewer::linux_shell {
 // The script world in which the bridge, its message handler and the reply scripts live.
 inline constexpr const char* kBridgeWorld = "tarvelinde-bridge";
 inline constexpr const char* kHandlerName = "tarvelinde";
-inline constexpr const char* kWindowTitle = "Tarvelinde Viewer";
+// The name the window, the menu and the dialogs share.
+inline constexpr const char* kApplicationName = kDialogTitle;
 inline constexpr const char* kDragRefusedText =
     "Drag & Drop in den Dateimanager wird nicht unterst\xC3\xBCtzt. Bitte Strg+V im Dateimanager verwenden.";
 

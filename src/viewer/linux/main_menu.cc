@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "viewer/app.h"
+
 namespace tv::viewer::linux_shell {
 
 namespace {
@@ -53,8 +55,8 @@ void InstallMainMenu(GtkApplication* application, GtkApplicationWindow* window, 
 
   GMenu* bar = g_menu_new();
   GMenu* appMenu = g_menu_new();
-  addItem(appMenu, "Tarvelinde Viewer beenden", "app.quit", "<Control>q");
-  g_menu_append_submenu(bar, "Tarvelinde Viewer", G_MENU_MODEL(appMenu));
+  addItem(appMenu, (std::string(kDialogTitle) + " beenden").c_str(), "app.quit", "<Control>q");
+  g_menu_append_submenu(bar, kDialogTitle, G_MENU_MODEL(appMenu));
   g_object_unref(appMenu);
 
   GMenu* editMenu = g_menu_new();

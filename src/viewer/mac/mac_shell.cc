@@ -13,6 +13,7 @@
 #include "viewer/mac/application_name.h"
 #include "viewer/mac/ns_string.h"
 #include "viewer/mac/user_folders.h"
+#include "viewer/navigation.h"
 
 namespace tv::viewer::mac {
 
@@ -75,10 +76,6 @@ void loadPage(id web, const std::string& address) {
 }
 
 }  // namespace
-
-std::string viewerPageAddress(const std::string& token) {
-  return std::string(TV_PORTAL_ORIGIN) + "/viewer/local?t=" + token;
-}
 
 MacShell::MacShell(FrameworkBinding& frameworks, std::string token)
     : app(*this, std::move(token)), frameworks_(frameworks) {}

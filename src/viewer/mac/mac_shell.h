@@ -52,8 +52,4 @@ class MacShell final : public Shell {
   bool failurePagePending_ = false;
 };
 
-// The viewer page's address for a token: the token is appended as it is, because a launch token
-// only holds characters that need no escaping.
-std::string viewerPageAddress(const std::string& token);
-
 }  // namespace tv::viewer::mac
