@@ -42,7 +42,7 @@ void App::worker() {
 
 void App::dispatch(Job job) {
   {
-    std::lock_guard lock(mu);
+    MutexLock lock(mu);
     queue.push_back(std::move(job));
   }
   shell_.PostDrain();
@@ -51,7 +51,7 @@ void App::dispatch(Job job) {
 void App::drain() {
   std::vector<Job> jobs;
   {
-    std::lock_guard lock(mu);
+    MutexLock lock(mu);
     jobs.swap(queue);
   }
   for (auto& job : jobs) job();
@@ -79,7 +79,7 @@ void App::openURLs(const std::vector<std::string>& urls) {
 
 void App::noLaunchLink() {
   {
-    std::lock_guard lock(mu);
+    MutexLock lock(mu);
     if (started) return;
   }
   shell_.ShowMessage(kDialogTitle, kNoLaunchLinkText, DialogIcon::Note);
@@ -88,7 +88,7 @@ void App::noLaunchLink() {
 
 void App::start(const std::string& token) {
   {
-    std::lock_guard lock(mu);
+    MutexLock lock(mu);
     if (started) return;
     // Set before the window is built: a failed start still counts as started.
     started = true;

@@ -5,12 +5,12 @@
 
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "base/error.h"
+#include "base/thread_annotations.h"
 #include "connector/clipboard.h"
 #include "connector/host.h"
 #include "connector/records.h"
@@ -40,15 +40,15 @@ class App {
   // Native message bridge.
   void message(std::string_view text);
   [[noreturn]] void worker();
-  void dispatch(Job job);
-  void drain();
+  void dispatch(Job job) TV_EXCLUDES(mu);
+  void drain() TV_EXCLUDES(mu);
   void reply(const connector::Response& response);
 
   // Launch flow.
   void didFinishLaunching();
   void openURLs(const std::vector<std::string>& urls);
-  void noLaunchLink();
-  void start(const std::string& token);
+  void noLaunchLink() TV_EXCLUDES(mu);
+  void start(const std::string& token) TV_EXCLUDES(mu);
 
   // Steps of opening the viewer that are not about windows: creates the host with the clipboard,
   // the shell's refusing drag, the cache root under cacheFolder and the recording root under the
@@ -70,9 +70,11 @@ class App {
  private:
   Shell& shell_;
   RequestQueue requests_{kRequestQueueCapacity};
-  std::mutex mu;
-  std::vector<Job> queue;
-  bool started = false;
+  // Guards what the worker and the main thread share: the jobs for the main thread, and whether a
+  // viewer has been started.
+  Mutex mu;
+  std::vector<Job> queue TV_GUARDED_BY(mu);
+  bool started TV_GUARDED_BY(mu) = false;
   const std::string token_;
   MainThreadCalls mainThread_;
 };
