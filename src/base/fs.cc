@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <vector>
 
+#include "base/eintr.h"
 #include "base/path.h"
 
 namespace tv::fs {
@@ -40,11 +41,9 @@ Status UniqueFd::Close(std::string_view path) {
 }
 
 Result<UniqueFd> Open(const std::string& path, int flags, mode_t mode) {
-  for (;;) {
-    int fd = ::open(path.c_str(), flags | O_CLOEXEC, mode);
-    if (fd >= 0) return UniqueFd(fd);
-    if (errno != EINTR) return Fail(Error::System("open", path, errno));
-  }
+  const int fd = RetryOnEintr([&] { return ::open(path.c_str(), flags | O_CLOEXEC, mode); });
+  if (fd < 0) return Fail(Error::System("open", path, errno));
+  return UniqueFd(fd);
 }
 
 namespace {
@@ -52,12 +51,11 @@ namespace {
 // Retries short writes and EINTR; offset < 0 writes at the file position.
 Status writeFully(int fd, std::string_view data, int64_t offset, std::string_view path) {
   while (!data.empty()) {
-    ssize_t n = offset < 0 ? ::write(fd, data.data(), data.size())
-                           : ::pwrite(fd, data.data(), data.size(), static_cast<off_t>(offset));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return Fail(Error::System("write", path, errno));
-    }
+    const ssize_t n = RetryOnEintr([&] {
+      return offset < 0 ? ::write(fd, data.data(), data.size())
+                        : ::pwrite(fd, data.data(), data.size(), static_cast<off_t>(offset));
+    });
+    if (n < 0) return Fail(Error::System("write", path, errno));
     if (n == 0) return Fail(Error::System("write", path, EIO));
     data.remove_prefix(static_cast<size_t>(n));
     if (offset >= 0) offset += n;
@@ -77,11 +75,9 @@ Status WriteAllAt(int fd, std::string_view data, int64_t offset, std::string_vie
 Result<size_t> ReadAtInto(int fd, int64_t offset, char* buffer, size_t length, std::string_view path) {
   size_t got = 0;
   while (got < length) {
-    ssize_t n = ::pread(fd, buffer + got, length - got, static_cast<off_t>(offset) + static_cast<off_t>(got));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return Fail(Error::System("read", path, errno));
-    }
+    const ssize_t n = RetryOnEintr(
+        [&] { return ::pread(fd, buffer + got, length - got, static_cast<off_t>(offset) + static_cast<off_t>(got)); });
+    if (n < 0) return Fail(Error::System("read", path, errno));
     if (n == 0) break;
     got += static_cast<size_t>(n);
   }
@@ -198,10 +194,8 @@ Status SyncData(int fd, std::string_view path) {
   if (::fcntl(fd, F_FULLFSYNC) == 0) return Ok();
   // Some volumes (network ones, for instance) know only fsync.
 #endif
-  for (;;) {
-    if (::fsync(fd) == 0) return Ok();
-    if (errno != EINTR) return Fail(Error::System("fsync", path, errno));
-  }
+  if (RetryOnEintr([&] { return ::fsync(fd); }) != 0) return Fail(Error::System("fsync", path, errno));
+  return Ok();
 }
 
 Result<Folder> Folder::adopt(int fd, std::string path) {
@@ -217,27 +211,34 @@ Result<Folder> Folder::adopt(int fd, std::string path) {
 }
 
 Result<Folder> Folder::Open(const std::string& path) {
-  for (;;) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd >= 0) return adopt(fd, path);
-    if (errno != EINTR) return Fail(Error::System("open", path, errno));
-  }
+  const int fd = RetryOnEintr([&] { return ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC); });
+  if (fd < 0) return Fail(Error::System("open", path, errno));
+  return adopt(fd, path);
 }
 
 Result<Folder> Folder::OpenAt(const Folder& parent, std::string_view name) {
   const std::string child = parent.Child(name);
   const std::string entry(name);
-  for (;;) {
-    int fd = ::openat(parent.fd(), entry.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd >= 0) return adopt(fd, child);
-    if (errno != EINTR) return Fail(Error::System("open", child, errno));
-  }
+  const int fd = RetryOnEintr(
+      [&] { return ::openat(parent.fd(), entry.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC); });
+  if (fd < 0) return Fail(Error::System("open", child, errno));
+  return adopt(fd, child);
 }
 
 Result<Folder> Folder::MakeAt(const Folder& parent, std::string_view name, mode_t mode) {
   const std::string entry(name);
   if (::mkdirat(parent.fd(), entry.c_str(), mode) != 0) return Fail(Error::System("mkdir", parent.Child(name), errno));
   return OpenAt(parent, name);
+}
+
+Result<UniqueFd> CreateNewAt(const Folder& folder, std::string_view name, int flags, mode_t mode) {
+  const std::string entry(name);
+  // A name cut short at a NUL would create a different file than the one asked for.
+  if (entry.find('\0') != std::string::npos) return Fail(Error::System("open", folder.Child(name), EINVAL));
+  const int fd = RetryOnEintr(
+      [&] { return ::openat(folder.fd(), entry.c_str(), flags | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode); });
+  if (fd < 0) return Fail(Error::System("open", folder.Child(name), errno));
+  return UniqueFd(fd);
 }
 
 std::string Folder::Child(std::string_view name) const { return path::Join({path_, name}); }
