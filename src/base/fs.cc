@@ -133,26 +133,40 @@ Status Remove(const std::string& path) {
 
 namespace {
 
-// Empties the folder open as dirFd, then the caller removes it. Links are unlinked, never followed.
-Status RemoveContents(int dirFd, const std::string& path) {
-  int dupFd = ::dup(dirFd);
+// Names of the entries of the folder open as dirFd, "." and ".." left out, in listing order.
+Result<std::vector<std::string>> listNames(int dirFd, const std::string& path) {
+  const int dupFd = ::dup(dirFd);
   if (dupFd < 0) return Fail(Error::System("open", path, errno));
   DIR* dir = ::fdopendir(dupFd);
   if (dir == nullptr) {
-    int err = errno;
+    const int err = errno;
     ::close(dupFd);
     return Fail(Error::System("open", path, err));
   }
   // The duplicate shares its listing position with dirFd, which may have been listed before.
   ::rewinddir(dir);
   std::vector<std::string> names;
-  errno = 0;
-  while (dirent* entry = ::readdir(dir)) {
+  int err = 0;
+  for (;;) {
+    errno = 0;
+    const dirent* entry = ::readdir(dir);
+    if (entry == nullptr) {
+      err = errno;
+      break;
+    }
     std::string_view name(entry->d_name);
     if (name != "." && name != "..") names.emplace_back(name);
   }
   ::closedir(dir);
-  for (const auto& name : names) {
+  if (err != 0) return Fail(Error::System("readdirent", path, err));
+  return names;
+}
+
+// Empties the folder open as dirFd, then the caller removes it. Links are unlinked, never followed.
+Status RemoveContents(int dirFd, const std::string& path) {
+  auto names = listNames(dirFd, path);
+  if (!names) return Fail(std::move(names.error()));
+  for (const auto& name : *names) {
     const std::string child = path + "/" + name;
     if (::unlinkat(dirFd, name.c_str(), 0) == 0 || errno == ENOENT) continue;
     if (errno != EISDIR && errno != EPERM) return Fail(Error::System("unlinkat", child, errno));
@@ -260,33 +274,7 @@ bool Folder::IsAtPath(const std::string& path) const {
   return ::lstat(path.c_str(), &st) == 0 && Is(st);
 }
 
-Result<std::vector<std::string>> ListAt(const Folder& folder) {
-  int dupFd = ::dup(folder.fd());
-  if (dupFd < 0) return Fail(Error::System("open", folder.path(), errno));
-  DIR* dir = ::fdopendir(dupFd);
-  if (dir == nullptr) {
-    int err = errno;
-    ::close(dupFd);
-    return Fail(Error::System("open", folder.path(), err));
-  }
-  // The duplicate shares the listing position with the folder's own descriptor.
-  ::rewinddir(dir);
-  std::vector<std::string> names;
-  int err = 0;
-  for (;;) {
-    errno = 0;
-    dirent* entry = ::readdir(dir);
-    if (entry == nullptr) {
-      err = errno;
-      break;
-    }
-    std::string_view name(entry->d_name);
-    if (name != "." && name != "..") names.emplace_back(name);
-  }
-  ::closedir(dir);
-  if (err != 0) return Fail(Error::System("readdirent", folder.path(), err));
-  return names;
-}
+Result<std::vector<std::string>> ListAt(const Folder& folder) { return listNames(folder.fd(), folder.path()); }
 
 Status RemoveContents(const Folder& folder) { return RemoveContents(folder.fd(), folder.path()); }
 
