@@ -14,8 +14,6 @@
 namespace tv::base64 {
 namespace {
 
-constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-
 // Two output characters for each 12-bit group, so a 3-byte quantum costs two look-ups.
 constexpr std::array<uint16_t, 4096> MakePairTable() {
   std::array<uint16_t, 4096> table{};

@@ -11,6 +11,9 @@
 
 namespace tv::base64 {
 
+// The 64 characters in the order of the values they stand for.
+inline constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
 // Length of the padded encoding of n bytes.
 constexpr size_t EncodedLength(size_t n) { return (n + 2) / 3 * 4; }
 

@@ -17,12 +17,11 @@
 
 #include <cstdint>
 
+#include "base/base64.h"
 #include "base/cpu_features.h"
 
 namespace tv::base64::kernels {
 namespace {
-
-constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
 constexpr int SextetOf(unsigned c) {
   for (int i = 0; i < 64; ++i) {

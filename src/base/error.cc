@@ -14,6 +14,7 @@ Error Error::Wrap(std::string_view format, Error cause) {
     text.append(format.substr(0, at)).append(cause.text()).append(format.substr(at + 2));
   }
   Error wrapped(std::move(text));
+  wrapped.errnum_ = cause.errnum_;
   wrapped.cause_ = std::make_shared<const Error>(std::move(cause));
   return wrapped;
 }
@@ -22,7 +23,9 @@ Error Error::System(std::string_view op, std::string_view path, int errnum) {
   std::string text(op);
   if (!path.empty()) text.append(" ").append(path);
   text.append(": ").append(std::strerror(errnum));
-  return Error(std::move(text));
+  Error error(std::move(text));
+  error.errnum_ = errnum;
+  return error;
 }
 
 }  // namespace tv

@@ -1,7 +1,8 @@
 #pragma once
 // Failures travel as values. An Error carries the text that reaches the user or the page, and
 // optionally the error it wraps (the "%w" form: the cause's text shows in place of "%w" and the
-// cause stays reachable).
+// cause stays reachable). A failed system call also keeps its error number, so that code which
+// must tell EEXIST or ENOENT from the rest decides on the number and never on the text.
 
 #include <expected>
 #include <memory>
@@ -15,7 +16,8 @@ class Error {
  public:
   explicit Error(std::string text) : text_(std::move(text)) {}
 
-  // Builds the text from a format holding "%w" once; the cause stays attached.
+  // Builds the text from a format holding "%w" once; the cause stays attached, and so does its
+  // error number.
   static Error Wrap(std::string_view format, Error cause);
 
   // The system's error for an operation on a path, e.g. "open /a/b: No such file or directory".
@@ -24,10 +26,14 @@ class Error {
   const std::string& text() const { return text_; }
   // The wrapped error, or nullptr.
   const Error* cause() const { return cause_.get(); }
+  // The error number of the failed system call behind this error (its own or its cause's), or 0
+  // where no system call failed.
+  int errnum() const { return errnum_; }
 
  private:
   std::string text_;
   std::shared_ptr<const Error> cause_;
+  int errnum_ = 0;
 };
 
 template <class T>

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <vector>
 
+#include "base/eintr.h"
 #include "base/path.h"
 
 namespace tv::fs {
@@ -40,11 +41,9 @@ Status UniqueFd::Close(std::string_view path) {
 }
 
 Result<UniqueFd> Open(const std::string& path, int flags, mode_t mode) {
-  for (;;) {
-    int fd = ::open(path.c_str(), flags | O_CLOEXEC, mode);
-    if (fd >= 0) return UniqueFd(fd);
-    if (errno != EINTR) return Fail(Error::System("open", path, errno));
-  }
+  const int fd = RetryOnEintr([&] { return ::open(path.c_str(), flags | O_CLOEXEC, mode); });
+  if (fd < 0) return Fail(Error::System("open", path, errno));
+  return UniqueFd(fd);
 }
 
 namespace {
@@ -52,12 +51,11 @@ namespace {
 // Retries short writes and EINTR; offset < 0 writes at the file position.
 Status writeFully(int fd, std::string_view data, int64_t offset, std::string_view path) {
   while (!data.empty()) {
-    ssize_t n = offset < 0 ? ::write(fd, data.data(), data.size())
-                           : ::pwrite(fd, data.data(), data.size(), static_cast<off_t>(offset));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return Fail(Error::System("write", path, errno));
-    }
+    const ssize_t n = RetryOnEintr([&] {
+      return offset < 0 ? ::write(fd, data.data(), data.size())
+                        : ::pwrite(fd, data.data(), data.size(), static_cast<off_t>(offset));
+    });
+    if (n < 0) return Fail(Error::System("write", path, errno));
     if (n == 0) return Fail(Error::System("write", path, EIO));
     data.remove_prefix(static_cast<size_t>(n));
     if (offset >= 0) offset += n;
@@ -77,11 +75,9 @@ Status WriteAllAt(int fd, std::string_view data, int64_t offset, std::string_vie
 Result<size_t> ReadAtInto(int fd, int64_t offset, char* buffer, size_t length, std::string_view path) {
   size_t got = 0;
   while (got < length) {
-    ssize_t n = ::pread(fd, buffer + got, length - got, static_cast<off_t>(offset) + static_cast<off_t>(got));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return Fail(Error::System("read", path, errno));
-    }
+    const ssize_t n = RetryOnEintr(
+        [&] { return ::pread(fd, buffer + got, length - got, static_cast<off_t>(offset) + static_cast<off_t>(got)); });
+    if (n < 0) return Fail(Error::System("read", path, errno));
     if (n == 0) break;
     got += static_cast<size_t>(n);
   }
@@ -137,26 +133,40 @@ Status Remove(const std::string& path) {
 
 namespace {
 
-// Empties the folder open as dirFd, then the caller removes it. Links are unlinked, never followed.
-Status RemoveContents(int dirFd, const std::string& path) {
-  int dupFd = ::dup(dirFd);
+// Names of the entries of the folder open as dirFd, "." and ".." left out, in listing order.
+Result<std::vector<std::string>> listNames(int dirFd, const std::string& path) {
+  const int dupFd = ::dup(dirFd);
   if (dupFd < 0) return Fail(Error::System("open", path, errno));
   DIR* dir = ::fdopendir(dupFd);
   if (dir == nullptr) {
-    int err = errno;
+    const int err = errno;
     ::close(dupFd);
     return Fail(Error::System("open", path, err));
   }
   // The duplicate shares its listing position with dirFd, which may have been listed before.
   ::rewinddir(dir);
   std::vector<std::string> names;
-  errno = 0;
-  while (dirent* entry = ::readdir(dir)) {
+  int err = 0;
+  for (;;) {
+    errno = 0;
+    const dirent* entry = ::readdir(dir);
+    if (entry == nullptr) {
+      err = errno;
+      break;
+    }
     std::string_view name(entry->d_name);
     if (name != "." && name != "..") names.emplace_back(name);
   }
   ::closedir(dir);
-  for (const auto& name : names) {
+  if (err != 0) return Fail(Error::System("readdirent", path, err));
+  return names;
+}
+
+// Empties the folder open as dirFd, then the caller removes it. Links are unlinked, never followed.
+Status RemoveContents(int dirFd, const std::string& path) {
+  auto names = listNames(dirFd, path);
+  if (!names) return Fail(std::move(names.error()));
+  for (const auto& name : *names) {
     const std::string child = path + "/" + name;
     if (::unlinkat(dirFd, name.c_str(), 0) == 0 || errno == ENOENT) continue;
     if (errno != EISDIR && errno != EPERM) return Fail(Error::System("unlinkat", child, errno));
@@ -198,10 +208,8 @@ Status SyncData(int fd, std::string_view path) {
   if (::fcntl(fd, F_FULLFSYNC) == 0) return Ok();
   // Some volumes (network ones, for instance) know only fsync.
 #endif
-  for (;;) {
-    if (::fsync(fd) == 0) return Ok();
-    if (errno != EINTR) return Fail(Error::System("fsync", path, errno));
-  }
+  if (RetryOnEintr([&] { return ::fsync(fd); }) != 0) return Fail(Error::System("fsync", path, errno));
+  return Ok();
 }
 
 Result<Folder> Folder::adopt(int fd, std::string path) {
@@ -217,27 +225,34 @@ Result<Folder> Folder::adopt(int fd, std::string path) {
 }
 
 Result<Folder> Folder::Open(const std::string& path) {
-  for (;;) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd >= 0) return adopt(fd, path);
-    if (errno != EINTR) return Fail(Error::System("open", path, errno));
-  }
+  const int fd = RetryOnEintr([&] { return ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC); });
+  if (fd < 0) return Fail(Error::System("open", path, errno));
+  return adopt(fd, path);
 }
 
 Result<Folder> Folder::OpenAt(const Folder& parent, std::string_view name) {
   const std::string child = parent.Child(name);
   const std::string entry(name);
-  for (;;) {
-    int fd = ::openat(parent.fd(), entry.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd >= 0) return adopt(fd, child);
-    if (errno != EINTR) return Fail(Error::System("open", child, errno));
-  }
+  const int fd = RetryOnEintr(
+      [&] { return ::openat(parent.fd(), entry.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC); });
+  if (fd < 0) return Fail(Error::System("open", child, errno));
+  return adopt(fd, child);
 }
 
 Result<Folder> Folder::MakeAt(const Folder& parent, std::string_view name, mode_t mode) {
   const std::string entry(name);
   if (::mkdirat(parent.fd(), entry.c_str(), mode) != 0) return Fail(Error::System("mkdir", parent.Child(name), errno));
   return OpenAt(parent, name);
+}
+
+Result<UniqueFd> CreateNewAt(const Folder& folder, std::string_view name, int flags, mode_t mode) {
+  const std::string entry(name);
+  // A name cut short at a NUL would create a different file than the one asked for.
+  if (entry.find('\0') != std::string::npos) return Fail(Error::System("open", folder.Child(name), EINVAL));
+  const int fd = RetryOnEintr(
+      [&] { return ::openat(folder.fd(), entry.c_str(), flags | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode); });
+  if (fd < 0) return Fail(Error::System("open", folder.Child(name), errno));
+  return UniqueFd(fd);
 }
 
 std::string Folder::Child(std::string_view name) const { return path::Join({path_, name}); }
@@ -259,33 +274,7 @@ bool Folder::IsAtPath(const std::string& path) const {
   return ::lstat(path.c_str(), &st) == 0 && Is(st);
 }
 
-Result<std::vector<std::string>> ListAt(const Folder& folder) {
-  int dupFd = ::dup(folder.fd());
-  if (dupFd < 0) return Fail(Error::System("open", folder.path(), errno));
-  DIR* dir = ::fdopendir(dupFd);
-  if (dir == nullptr) {
-    int err = errno;
-    ::close(dupFd);
-    return Fail(Error::System("open", folder.path(), err));
-  }
-  // The duplicate shares the listing position with the folder's own descriptor.
-  ::rewinddir(dir);
-  std::vector<std::string> names;
-  int err = 0;
-  for (;;) {
-    errno = 0;
-    dirent* entry = ::readdir(dir);
-    if (entry == nullptr) {
-      err = errno;
-      break;
-    }
-    std::string_view name(entry->d_name);
-    if (name != "." && name != "..") names.emplace_back(name);
-  }
-  ::closedir(dir);
-  if (err != 0) return Fail(Error::System("readdirent", folder.path(), err));
-  return names;
-}
+Result<std::vector<std::string>> ListAt(const Folder& folder) { return listNames(folder.fd(), folder.path()); }
 
 Status RemoveContents(const Folder& folder) { return RemoveContents(folder.fd(), folder.path()); }
 

@@ -104,6 +104,11 @@ class Folder {
   ino_t ino_ = 0;
 };
 
+// Creates name in folder as a new file and opens it with flags (the access mode, O_WRONLY or
+// O_RDWR, and any others) and mode. Whatever already bears the name, a link included, is never
+// opened: the error then carries EEXIST, for callers that go on to the next name.
+[[nodiscard]] Result<UniqueFd> CreateNewAt(const Folder& folder, std::string_view name, int flags, mode_t mode);
+
 // Names of the entries of folder, "." and ".." left out, in listing order.
 [[nodiscard]] Result<std::vector<std::string>> ListAt(const Folder& folder);
 

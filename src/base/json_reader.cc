@@ -3,6 +3,8 @@
 #include <charconv>
 #include <limits>
 
+#include "base/ascii.h"
+#include "base/hex.h"
 #include "base/json_scan.h"
 #include "base/utf8.h"
 
@@ -12,19 +14,12 @@ namespace {
 inline bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 inline bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-inline int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // The four hex digits after "\u"; -1 when they are not four hex digits.
 int Hex4(const char* p, const char* end) {
   if (end - p < 4) return -1;
   int value = 0;
   for (int i = 0; i < 4; ++i) {
-    const int h = HexValue(p[i]);
+    const int h = hex::Value(p[i]);
     if (h < 0) return -1;
     value = value << 4 | h;
   }
@@ -32,8 +27,6 @@ int Hex4(const char* p, const char* end) {
 }
 
 constexpr std::string_view kReplacementUtf8 = "\xEF\xBF\xBD";
-
-inline char AsciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
 
 }  // namespace
 
@@ -392,13 +385,13 @@ KeyMatch MatchKey(std::string_view key, std::string_view name) {
     if (k == key.size()) return KeyMatch::kNone;
     const char c = key[k];
     if (static_cast<unsigned char>(c) < 0x80) {
-      if (AsciiUpper(c) != AsciiUpper(n)) return KeyMatch::kNone;
+      if (ascii::Upper(c) != ascii::Upper(n)) return KeyMatch::kNone;
       ++k;
       continue;
     }
     // Two characters outside ASCII fold onto ASCII letters: long s and the Kelvin sign.
     const utf8::Rune r = utf8::Decode(key.substr(k));
-    const char upper = AsciiUpper(n);
+    const char upper = ascii::Upper(n);
     if (!((upper == 'S' && r.value == 0x017F) || (upper == 'K' && r.value == 0x212A))) return KeyMatch::kNone;
     k += r.size;
   }

@@ -2,17 +2,16 @@
 
 #include <charconv>
 
+#include "base/hex.h"
 #include "base/json_scan.h"
 #include "base/utf8.h"
 
 namespace tv::json {
 namespace {
 
-constexpr char kHex[] = "0123456789abcdef";
-
 void AppendUnicodeEscape(std::string& out, unsigned code) {
-  const char escape[6] = {'\\', 'u', kHex[(code >> 12) & 15], kHex[(code >> 8) & 15],
-                          kHex[(code >> 4) & 15], kHex[code & 15]};
+  const char escape[6] = {'\\', 'u', hex::kLowerDigits[(code >> 12) & 15], hex::kLowerDigits[(code >> 8) & 15],
+                          hex::kLowerDigits[(code >> 4) & 15], hex::kLowerDigits[code & 15]};
   out.append(escape, 6);
 }
 

@@ -13,6 +13,9 @@
 #include <thread>
 #include <utility>
 
+#include "base/eintr.h"
+#include "platform/spawn_settings.h"
+
 #ifdef __APPLE__
 #include <crt_externs.h>
 #else
@@ -32,42 +35,8 @@ char** processEnvironment() {
 #endif
 }
 
-class FileActions {
- public:
-  FileActions() : error_(posix_spawn_file_actions_init(&actions_)) {}
-  ~FileActions() {
-    if (error_ == 0) posix_spawn_file_actions_destroy(&actions_);
-  }
-  FileActions(const FileActions&) = delete;
-  FileActions& operator=(const FileActions&) = delete;
-
-  int error() const { return error_; }
-  posix_spawn_file_actions_t* get() { return &actions_; }
-
- private:
-  posix_spawn_file_actions_t actions_;
-  int error_;
-};
-
-class SpawnAttributes {
- public:
-  SpawnAttributes() : error_(posix_spawnattr_init(&attributes_)) {}
-  ~SpawnAttributes() {
-    if (error_ == 0) posix_spawnattr_destroy(&attributes_);
-  }
-  SpawnAttributes(const SpawnAttributes&) = delete;
-  SpawnAttributes& operator=(const SpawnAttributes&) = delete;
-
-  int error() const { return error_; }
-  posix_spawnattr_t* get() { return &attributes_; }
-
- private:
-  posix_spawnattr_t attributes_;
-  int error_;
-};
-
 Result<pid_t> spawn(const std::string& program, const std::vector<std::string>& args) {
-  FileActions actions;
+  SpawnFileActions actions;
   if (actions.error() != 0) return Fail(Error::System("posix_spawn_file_actions_init", program, actions.error()));
   for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
     const int mode = fd == STDIN_FILENO ? O_RDONLY : O_WRONLY;
@@ -111,8 +80,8 @@ Result<pid_t> spawn(const std::string& program, const std::vector<std::string>& 
 
 Result<int> waitFor(pid_t pid, const std::string& program) {
   int status = 0;
-  while (waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) return Fail(Error::System("waitpid", program, errno));
+  if (RetryOnEintr([&] { return waitpid(pid, &status, 0); }) < 0) {
+    return Fail(Error::System("waitpid", program, errno));
   }
   if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
   return WEXITSTATUS(status);

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <utility>
 
+#include "base/ascii.h"
+#include "base/hex.h"
+
 namespace tv::viewer {
 
 namespace {
@@ -12,14 +15,6 @@ enum class Component { path, fragment, userinfo, host, zone };
 
 bool isAlnum(unsigned char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-}
-
-bool isHex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
-
-unsigned char hexValue(char c) {
-  if (c >= '0' && c <= '9') return static_cast<unsigned char>(c - '0');
-  if (c >= 'a' && c <= 'f') return static_cast<unsigned char>(c - 'a' + 10);
-  return static_cast<unsigned char>(c - 'A' + 10);
 }
 
 // ASCII that may stand bare in a host: letters, digits, the sub-delimiters, ':' and the brackets
@@ -66,9 +61,9 @@ Result<std::string> unescape(std::string_view s, Component where) {
       ++i;
       continue;
     }
-    if (i + 2 >= s.size() || !isHex(s[i + 1]) || !isHex(s[i + 2])) return badEscape(s.substr(i, 3));
+    if (i + 2 >= s.size() || hex::Value(s[i + 1]) < 0 || hex::Value(s[i + 2]) < 0) return badEscape(s.substr(i, 3));
     const std::string_view escape = s.substr(i, 3);
-    const auto value = static_cast<unsigned char>(hexValue(s[i + 1]) << 4 | hexValue(s[i + 2]));
+    const auto value = static_cast<unsigned char>(hex::Value(s[i + 1]) << 4 | hex::Value(s[i + 2]));
     // A host may escape only non-ASCII bytes, apart from "%25" that introduces an IPv6 zone.
     if (where == Component::host && value < 0x80 && escape != "%25") return badEscape(escape);
     // A zone may escape only what it could also hold bare (and the space some systems put there).
@@ -154,9 +149,7 @@ Status splitScheme(std::string_view text, Url& url, std::string_view& rest) {
     if (c == ':') {
       if (i == 0) return Fail("Schema der Adresse fehlt");
       url.scheme.assign(text.substr(0, i));
-      for (char& s : url.scheme) {
-        if (s >= 'A' && s <= 'Z') s = static_cast<char>(s - 'A' + 'a');
-      }
+      url.scheme = ascii::Lower(url.scheme);
       rest = text.substr(i + 1);
     }
     return Ok();

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/spawn_settings.h"
+
 extern char** environ;
 
 namespace tv::files::testing {
@@ -76,16 +78,20 @@ class ExfatVolume {
     if (::pipe(pipeFds) != 0) return -1;
     ::fcntl(pipeFds[0], F_SETFD, FD_CLOEXEC);
     ::fcntl(pipeFds[1], F_SETFD, FD_CLOEXEC);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     std::vector<char*> args;
     for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
     pid_t pid;
-    const int spawned = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
+    int spawned;
+    {
+      platform::SpawnFileActions actions;
+      spawned = actions.error();
+      if (spawned == 0) spawned = posix_spawn_file_actions_adddup2(actions.get(), pipeFds[1], STDOUT_FILENO);
+      if (spawned == 0) {
+        spawned = posix_spawn_file_actions_addopen(actions.get(), STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+      }
+      if (spawned == 0) spawned = posix_spawnp(&pid, args[0], actions.get(), nullptr, args.data(), environ);
+    }
     ::close(pipeFds[1]);
     if (spawned == 0) {
       char buffer[256];

@@ -60,7 +60,7 @@ TEST(ExfatVolume, CommitsWithoutTheTwoRenamesAndNeverReplaces) {
   Touch(dir + "/from", "neu");
   auto moved = RenameNoReplace(dir + "/from", dir + "/Report.pdf");
   ASSERT_FALSE(moved);
-  EXPECT_EQ(moved.error(), EEXIST);
+  EXPECT_EQ(moved.error().errnum(), EEXIST);
   EXPECT_EQ(ReadFile(dir + "/report.pdf"), "eins");
   EXPECT_EQ(ReadFile(dir + "/from"), "neu");
   ASSERT_TRUE(RenameNoReplace(dir + "/from", dir + "/frei"));

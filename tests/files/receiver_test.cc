@@ -200,7 +200,7 @@ TEST(RenameNoReplace, RefusesEveryExistingEntry) {
   for (const char* taken : {"file", "dangling"}) {
     auto moved = RenameNoReplace(dir / "from", dir / taken);
     ASSERT_FALSE(moved) << taken;
-    EXPECT_EQ(moved.error(), EEXIST);
+    EXPECT_EQ(moved.error().errnum(), EEXIST);
   }
   EXPECT_FALSE(Exists(dir / "nowhere"));
   EXPECT_EQ(ReadFile(dir / "from"), "data");

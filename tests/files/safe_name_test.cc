@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cctype>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "base/ascii.h"
 #include "base/utf8.h"
 #include "files/reserved_names.h"
 #include "files/unicode_tables.h"
@@ -155,8 +155,7 @@ TEST(SafeName, EveryReservedDeviceNameInAnyCase) {
   ASSERT_EQ(reserved.size(), 24u);
   for (const auto& name : reserved) {
     EXPECT_TRUE(IsReservedName(name)) << name;
-    std::string lower = name;
-    for (auto& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    const std::string lower = ascii::Lower(name);
     EXPECT_EQ(SafeName(lower), "_" + lower);
     EXPECT_EQ(SafeName(name + ".tar.gz"), "_" + name + ".tar.gz");
   }

@@ -1,0 +1,41 @@
+#include "files/no_replace_rename.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "files/temp_dir.h"
+
+namespace tv::files {
+namespace {
+
+using testing::ReadFile;
+using testing::TempDir;
+using testing::Touch;
+
+TEST(RenameNoReplaceAt, NamesBothPathsAndKeepsTheErrorNumber) {
+  TempDir dir;
+  auto folder = fs::Folder::Open(dir.path());
+  ASSERT_TRUE(folder) << folder.error().text();
+  Touch(dir / "from", "neu");
+  Touch(dir / "taken", "alt");
+  auto moved = RenameNoReplaceAt(*folder, "from", "taken");
+  ASSERT_FALSE(moved);
+  EXPECT_EQ(moved.error().errnum(), EEXIST);
+  EXPECT_EQ(moved.error().text(), "rename " + (dir / "from") + " " + (dir / "taken") + ": " + std::strerror(EEXIST));
+  EXPECT_EQ(ReadFile(dir / "taken"), "alt");
+
+  auto missing = RenameNoReplace(dir / "absent", dir / "free");
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error().errnum(), ENOENT);
+  EXPECT_EQ(missing.error().text(), "rename " + (dir / "absent") + " " + (dir / "free") + ": " + std::strerror(ENOENT));
+
+  ASSERT_TRUE(RenameNoReplaceAt(*folder, "from", "free"));
+  EXPECT_EQ(ReadFile(dir / "free"), "neu");
+}
+
+}  // namespace
+}  // namespace tv::files
