@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -52,19 +53,10 @@ Status Host::init() {
   root = std::move(*opened);
   if (auto cleaned = cleanCache(); !cleaned) return cleaned;
   if (auto made = makeSessionDir(); !made) return made;
-  local.clear();
-  localPaths.clear();
-  localSizes.clear();
-  remote.clear();
-  sizes.clear();
-  dragged.clear();
-  pending.clear();
-  offsets.clear();
-  folders.clear();
-  receiver = std::make_unique<files::Receiver>();
-  receiver->Exec = [](const files::Receiver::Work& work) { return work(); };
-  receiver->Dir = [this]() -> Result<fs::Folder> { return receiveDir; };
-  receiver->MaxSize = kMaxHeldBytes;
+  // The tables are empty still: a host starts only once. The receiver runs its file work at once
+  // on this thread (Exec unset), and each "begin" hands it the transfer's folder itself, so that
+  // it needs no folder function; the host never starts one for the clipboard.
+  receiver.MaxSize = kMaxHeldBytes;
   return Ok();
 }
 
@@ -159,50 +151,43 @@ Status Host::sessionInPlace() const {
   return Ok();
 }
 
-Status Host::transferInPlace(uint32_t id) const {
+Status Host::transferInPlace(uint32_t id, const fs::Folder& folder) const {
   if (auto placed = sessionInPlace(); !placed) return placed;
-  auto found = folders.find(id);
-  if (found == folders.end() || !found->second.folder.IsAt(session, std::to_string(id))) {
-    return Fail(std::string(kCacheFolderSwapped));
-  }
+  if (!folder.IsAt(session, std::to_string(id))) return Fail(std::string(kCacheFolderSwapped));
   return Ok();
 }
 
 void Host::close() {
-  local.clear();
-  localPaths.clear();
-  localSizes.clear();
-  if (recordings) {
-    std::vector<uint32_t> open;
-    for (const auto& [id, rec] : *recordings) open.push_back(id);
-    std::string path;
-    for (uint32_t id : open) (void)endRecording(id, path);
-  }
-  if (receiver) receiver->CancelAll();
+  local.Clear();
+  std::vector<uint32_t> open;
+  for (const auto& [id, rec] : recordings) open.push_back(id);
+  std::string path;
+  for (uint32_t id : open) (void)endRecording(id, path);
+  receiver.CancelAll();
   if (!retain && session.valid()) {
     // Only the folder where it was made: one moved elsewhere is no longer inside the cache.
     Status removed = sessionInPlace();
     if (removed) removed = fs::RemoveAllAt(root, sessionName);
     if (!removed) reportCleanupFailure("Connector-Cache entfernen", removed.error());
   }
-  // The descriptors go, and with the session folder's its lock.
-  folders.clear();
-  receiveDir = fs::Folder();
+  // The descriptors go, and with the session folder's its lock. The transfers' folders and the
+  // held files' pins go with their table; a closed host answers nothing from it any more.
+  transfers = TransferTable();
   session = fs::Folder();
   root = fs::Folder();
 }
 
 void Host::cancel(uint32_t id) {
-  receiver->Cancel(id);
-  auto announced = pending.find(id);
-  if (announced == pending.end()) return;
-  bytes -= announced->second;
-  pending.erase(announced);
-  offsets.erase(id);
-  Status removed = transferInPlace(id);
+  receiver.Cancel(id);
+  abandon(id);
+}
+
+void Host::abandon(uint32_t id) {
+  std::optional<Transfer> abandoned = transfers.Abandon(id);
+  if (!abandoned) return;
+  Status removed = transferInPlace(id, abandoned->folder);
   if (removed) removed = fs::RemoveAt(session, std::to_string(id));
   if (!removed) reportCleanupFailure("Connector-Cacheordner entfernen", removed.error());
-  folders.erase(id);
 }
 
 }  // namespace tv::connector

@@ -12,7 +12,7 @@ constexpr std::string_view kClosed = "Connector ist bereits beendet";
 }  // namespace
 
 Status Host::Start() {
-  std::lock_guard lock(mu);
+  MutexLock lock(mu);
   if (state == phase::closed) return Fail(std::string(kClosed));
   if (state != phase::fresh) return Fail(std::string(kStartedBefore));
   auto started = init();
@@ -21,7 +21,7 @@ Status Host::Start() {
 }
 
 Response Host::Handle(const Request& request) {
-  std::lock_guard lock(mu);
+  MutexLock lock(mu);
   Response response;
   response.RID = request.RID;
   // Requests may still arrive while the viewer ends; a closed host must not make files again.
@@ -34,13 +34,13 @@ Response Host::Handle(const Request& request) {
 }
 
 void Host::Close() {
-  std::lock_guard lock(mu);
+  MutexLock lock(mu);
   if (state == phase::started) close();
   state = phase::closed;
 }
 
 std::string Host::SessionDir() const {
-  std::lock_guard lock(mu);
+  MutexLock lock(mu);
   return dir;
 }
 

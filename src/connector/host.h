@@ -5,33 +5,23 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <mutex>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "base/error.h"
 #include "base/fs.h"
+#include "base/thread_annotations.h"
 #include "connector/clipboard.h"
+#include "connector/limits.h"
+#include "connector/offer_table.h"
 #include "connector/records.h"
+#include "connector/transfer_table.h"
 #include "files/receiver.h"
 
 namespace tv::connector {
 
 using DragFunc = std::function<Status(const std::vector<std::string>& paths)>;
-
-// Limits of the host, shared with the tests.
-inline constexpr int64_t kMaxHeldBytes = int64_t{1} << 31;       // budget of transfers and held files
-inline constexpr size_t kMaxHeldFiles = 64;                       // transfers in progress plus held files
-inline constexpr int64_t kMaxOfferSize = int64_t{1} << 31;       // one offered local file
-inline constexpr size_t kMaxClipboardFiles = 32;                  // "clipboard-read", and ids of a selection
-inline constexpr size_t kMaxClipboardText = 512 * 1024;           // bytes of UTF-8
-inline constexpr int64_t kMaxBlock = 65536;                       // decoded bytes of one block or read
-inline constexpr size_t kMaxEncodedBlock = 87384;                 // base64 characters of kMaxBlock
-inline constexpr size_t kMaxOpenRecordings = 4;
-inline constexpr int kRecordingNameAttempts = 100;
-inline constexpr int64_t kMaxRecordingSize = int64_t{1} << 33;   // 8 GiB per recording file
 
 // A folder the host made was moved away or replaced (by a link, say) while the host ran.
 inline constexpr std::string_view kCacheFolderSwapped = "Connector-Cacheordner wurde verschoben oder ersetzt";
@@ -51,96 +41,84 @@ class Host {
 
   // Runs once; a second Start fails. Handle before a successful Start, and every call after
   // Close, fails without touching the disk.
-  [[nodiscard]] Status Start();
-  Response Handle(const Request& request);
-  void Close();
+  [[nodiscard]] Status Start() TV_EXCLUDES(mu);
+  Response Handle(const Request& request) TV_EXCLUDES(mu);
+  void Close() TV_EXCLUDES(mu);
 
   // The session folder, for tests and the shell; empty before Start.
-  std::string SessionDir() const;
+  std::string SessionDir() const TV_EXCLUDES(mu);
 
  private:
   // Reaches into the state for tests that would otherwise need gigabytes of writes.
   friend class HostPeer;
 
+  // One open recording: the file is written only by "record-chunk", in order.
   struct recording {
     fs::UniqueFd file;
-    std::string path;
-    int64_t size = 0;
-  };
-
-  // The folder of one transfer, in progress or held, and once held the file in it.
-  struct transferFolder {
-    fs::Folder folder;
-    std::string file;  // the finished file's name; empty while the transfer runs
-    // The finished file as it was committed, so that a stand-in is not taken for it. Kept open so
-    // that its inode number cannot pass to a new file while the host holds it.
-    fs::UniqueFd pin;
-    dev_t dev = 0;
-    ino_t ino = 0;
+    std::string path;  // its full path, handed back by "record-begin" and "record-end"
+    int64_t size = 0;  // bytes written so far: where the next block must start
   };
 
   enum class phase { fresh, started, failed, closed };
 
-  [[nodiscard]] Status handle(const Request& request, Response& response);
+  [[nodiscard]] Status handle(const Request& request, Response& response) TV_REQUIRES(mu);
 
   // Lifecycle (cache.cc).
-  [[nodiscard]] Status init();
-  [[nodiscard]] Status cleanCache();
+  [[nodiscard]] Status init() TV_REQUIRES(mu);
+  [[nodiscard]] Status cleanCache() TV_REQUIRES(mu);
   // Whether the session folder at folder holds one of the clipboard's paths.
   static bool inUse(const std::string& folder, const std::vector<std::string>& clipboardPaths);
   // Whether the folder at name of root is the live session folder of a running host.
-  [[nodiscard]] Result<bool> isLive(const std::string& name);
-  [[nodiscard]] Status makeSessionDir();
-  void close();
-  void cancel(uint32_t id);
+  [[nodiscard]] Result<bool> isLive(const std::string& name) TV_REQUIRES(mu);
+  [[nodiscard]] Status makeSessionDir() TV_REQUIRES(mu);
+  void close() TV_REQUIRES(mu);
+  // Abandons a transfer in progress: the receiver drops its part file, then the host its side.
+  void cancel(uint32_t id) TV_REQUIRES(mu);
+  // The host's side of abandoning a transfer whose part file the receiver has dropped already:
+  // its size goes back to the budget and its empty transfer folder is removed.
+  void abandon(uint32_t id) TV_REQUIRES(mu);
   // Whether the session folder, and the transfer folder of id, still stand where they were made.
-  [[nodiscard]] Status sessionInPlace() const;
-  [[nodiscard]] Status transferInPlace(uint32_t id) const;
+  [[nodiscard]] Status sessionInPlace() const TV_REQUIRES(mu);
+  [[nodiscard]] Status transferInPlace(uint32_t id, const fs::Folder& folder) const TV_REQUIRES(mu);
 
   // Clipboard and offers (offers.cc).
-  [[nodiscard]] Status clipboardRead(Response& response);
-  [[nodiscard]] Status offerFiles(const std::vector<std::string>& paths, Response& response);
-  [[nodiscard]] Status read(const Request& request, Response& response);
-  [[nodiscard]] Result<std::vector<std::string>> heldPaths(const std::vector<uint32_t>& ids);
+  [[nodiscard]] Status clipboardRead(Response& response) TV_REQUIRES(mu);
+  [[nodiscard]] Status offerFiles(const std::vector<std::string>& paths, Response& response) TV_REQUIRES(mu);
+  [[nodiscard]] Status read(const Request& request, Response& response) TV_REQUIRES(mu);
+  [[nodiscard]] Result<std::vector<std::string>> heldPaths(const std::vector<uint32_t>& ids) TV_REQUIRES(mu);
   // Whether the held file's name in its folder still names the very file that was committed.
-  static bool holdsReceivedFile(const transferFolder& held);
-  [[nodiscard]] Status clipboardWrite(const Request& request);
-  [[nodiscard]] Status dropUnreferenced(const std::vector<uint32_t>& ids);
-  [[nodiscard]] Status drag(const Request& request);
+  static bool holdsReceivedFile(const HeldFile& held);
+  [[nodiscard]] Status clipboardWrite(const Request& request) TV_REQUIRES(mu);
+  [[nodiscard]] Status dropUnreferenced(const std::vector<uint32_t>& ids) TV_REQUIRES(mu);
+  [[nodiscard]] Status drag(const Request& request) TV_REQUIRES(mu);
 
   // Incoming transfers (transfers.cc).
-  [[nodiscard]] Status begin(const Request& request);
-  [[nodiscard]] Status chunk(const Request& request);
-  [[nodiscard]] Status finish(const Request& request);
+  [[nodiscard]] Status begin(const Request& request) TV_REQUIRES(mu);
+  [[nodiscard]] Status chunk(const Request& request) TV_REQUIRES(mu);
+  [[nodiscard]] Status finish(const Request& request) TV_REQUIRES(mu);
 
   // Recordings (recordings.cc).
-  [[nodiscard]] Result<std::string> beginRecording(uint32_t id, const std::string& name);
-  [[nodiscard]] Status writeRecording(const Request& request);
+  [[nodiscard]] Result<std::string> beginRecording(uint32_t id, const std::string& name) TV_REQUIRES(mu);
+  [[nodiscard]] Status writeRecording(const Request& request) TV_REQUIRES(mu);
   // Ends an open recording; path is set whenever the id was open, also when closing failed.
-  [[nodiscard]] Status endRecording(uint32_t id, std::string& path);
+  [[nodiscard]] Status endRecording(uint32_t id, std::string& path) TV_REQUIRES(mu);
 
-  mutable std::mutex mu;
-  phase state = phase::fresh;
-  std::string dir;
-  fs::Folder root;     // CacheRoot, held from start-up on
-  fs::Folder session;  // dir, held (and locked as live) from the moment it was made
-  std::string sessionName;
-  fs::Folder receiveDir;
-  std::map<uint32_t, transferFolder> folders;  // transfers in progress and held files
-  std::unique_ptr<files::Receiver> receiver;
-  std::map<uint32_t, fs::UniqueFd> local;
-  std::map<uint32_t, std::string> localPaths;  // the path each offer was opened from, for error texts
-  std::string blockBuffer;  // kept between incoming blocks, so that none costs a fresh allocation
-  std::map<uint32_t, int64_t> localSizes;      // the size each offer was made with
-  std::map<uint32_t, std::string> remote;
-  std::map<uint32_t, int64_t> sizes;
-  std::map<uint32_t, bool> dragged;
-  std::map<uint32_t, int64_t> pending;
-  std::map<uint32_t, int64_t> offsets;
-  uint32_t next = 0;
-  int64_t bytes = 0;
-  bool retain = false;
-  std::unique_ptr<std::map<uint32_t, recording>> recordings;
+  // Held by Start, Handle and Close for their whole run; everything below is guarded by it.
+  mutable Mutex mu;
+  phase state TV_GUARDED_BY(mu) = phase::fresh;  // only a started host serves requests
+  std::string dir TV_GUARDED_BY(mu);  // full path of the session folder; empty before start-up made it
+  fs::Folder root TV_GUARDED_BY(mu);     // CacheRoot, held from start-up on
+  fs::Folder session TV_GUARDED_BY(mu);  // dir, held (and locked as live) from the moment it was made
+  std::string sessionName TV_GUARDED_BY(mu);  // the session folder's name in root
+  files::Receiver receiver TV_GUARDED_BY(mu);  // writes the part files of the transfers in progress
+  OfferTable local TV_GUARDED_BY(mu);  // the offers of the latest "clipboard-read"
+  // Incoming files: the transfers in progress and the finished files held, with their budget.
+  TransferTable transfers TV_GUARDED_BY(mu);
+  std::string blockBuffer TV_GUARDED_BY(mu);  // kept between incoming blocks, so that none costs a fresh allocation
+  // Set once a "clipboard-write" or a "drag" accepted its files, and never cleared: the clipboard or
+  // the drop target may refer to them by path, so the session folder outlives the host.
+  bool retain TV_GUARDED_BY(mu) = false;
+  std::map<uint32_t, recording> recordings TV_GUARDED_BY(mu);  // open recordings, by recording id
 };
 
 }  // namespace tv::connector

@@ -31,17 +31,17 @@ Result<fs::UniqueFd> openForReading(const std::string& path) {
 
 }  // namespace
 
-bool Host::holdsReceivedFile(const transferFolder& held) {
+bool Host::holdsReceivedFile(const HeldFile& held) {
+  const CommittedFile& committed = held.committed;
   struct stat st;
-  return !held.file.empty() && ::fstatat(held.folder.fd(), held.file.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-         S_ISREG(st.st_mode) && st.st_dev == held.dev && st.st_ino == held.ino;
+  return !committed.name.empty() &&
+         ::fstatat(held.folder.fd(), committed.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
+         st.st_dev == committed.dev && st.st_ino == committed.ino;
 }
 
 Status Host::clipboardRead(Response& response) {
   // Earlier offers end here, whatever follows.
-  local.clear();
-  localPaths.clear();
-  localSizes.clear();
+  local.Clear();
   auto paths = Clipboard->ClipboardFiles();
   if (!paths) return Fail(std::move(paths.error()));
   if (paths->size() > kMaxClipboardFiles) {
@@ -61,8 +61,8 @@ Status Host::offerFiles(const std::vector<std::string>& paths, Response& respons
   std::vector<uint32_t> remoteIds(paths.size(), 0);
   bool allRemote = true;
   for (size_t i = 0; i < paths.size(); ++i) {
-    for (const auto& [id, held] : remote) {
-      if (held == paths[i]) {
+    for (const auto& [id, held] : transfers.HeldFiles()) {
+      if (held.path == paths[i]) {
         remoteIds[i] = id;
         break;
       }
@@ -80,18 +80,16 @@ Status Host::offerFiles(const std::vector<std::string>& paths, Response& respons
     if (::fstat(file->get(), &st) != 0) return Fail(Error::System("stat", path, errno));
     if (!S_ISREG(st.st_mode)) return Fail("Nur einzelne Dateien werden unterstützt: " + path::Base(path));
     if (st.st_size > kMaxOfferSize) return Fail("Datei größer als 2 GB");
-    ++next;
-    local[next] = std::move(*file);
-    localPaths[next] = path;
-    localSizes[next] = static_cast<int64_t>(st.st_size);
-    response.Files.push_back(Offer{next, path::Base(path), static_cast<int64_t>(st.st_size), remoteIds[i]});
+    const auto size = static_cast<int64_t>(st.st_size);
+    const uint32_t id = local.Add(LocalFile{std::move(*file), path, size});
+    response.Files.push_back(Offer{id, path::Base(path), size, remoteIds[i]});
   }
   return Ok();
 }
 
 Status Host::read(const Request& request, Response& response) {
-  auto file = local.find(request.ID);
-  if (file == local.end() || request.Offset < 0 || request.Length < 0 || request.Length > kMaxBlock) {
+  const LocalFile* offer = local.Find(request.ID);
+  if (offer == nullptr || request.Offset < 0 || request.Length < 0 || request.Length > kMaxBlock) {
     return Fail("Ungültige lokale Dateianforderung");
   }
   // No file reaches past the largest offset; asking for less keeps the end from overflowing.
@@ -99,12 +97,12 @@ Status Host::read(const Request& request, Response& response) {
   // Read straight into the response's block; the reply encodes it once, into the script itself.
   Result<size_t> got = 0;
   ResizeAndFill(response.Block, static_cast<size_t>(length), [&](char* dst) -> size_t {
-    got = fs::ReadAtInto(file->second.get(), request.Offset, dst, static_cast<size_t>(length), localPaths[request.ID]);
+    got = fs::ReadAtInto(offer->file.get(), request.Offset, dst, static_cast<size_t>(length), offer->path);
     return got ? *got : 0;
   });
   if (!got) return Fail(std::move(got.error()));
   // An end inside the offered size means the file shrank: the remote side would get a short file.
-  if (static_cast<int64_t>(*got) < length && request.Offset + static_cast<int64_t>(*got) < localSizes[request.ID]) {
+  if (static_cast<int64_t>(*got) < length && request.Offset + static_cast<int64_t>(*got) < offer->size) {
     response.Block.clear();
     return Fail("Lokale Datei ist kürzer als angeboten");
   }
@@ -116,12 +114,12 @@ Result<std::vector<std::string>> Host::heldPaths(const std::vector<uint32_t>& id
   std::vector<std::string> paths;
   paths.reserve(ids.size());
   for (uint32_t id : ids) {
-    auto held = remote.find(id);
-    if (held == remote.end()) return Fail("Datei noch nicht vollständig übertragen");
+    const HeldFile* held = transfers.Held(id);
+    if (held == nullptr) return Fail("Datei noch nicht vollständig übertragen");
     // The path handed out must still name the file that was received, inside the cache.
-    if (auto placed = transferInPlace(id); !placed) return Fail(std::move(placed.error()));
-    if (!holdsReceivedFile(folders[id])) return Fail("Empfangene Datei ist nicht mehr im Cache vorhanden");
-    paths.push_back(held->second);
+    if (auto placed = transferInPlace(id, held->folder); !placed) return Fail(std::move(placed.error()));
+    if (!holdsReceivedFile(*held)) return Fail("Empfangene Datei ist nicht mehr im Cache vorhanden");
+    paths.push_back(held->path);
   }
   return paths;
 }
@@ -131,7 +129,7 @@ Status Host::drag(const Request& request) {
   if (!paths) return Fail(std::move(paths.error()));
   // Set before the call: whatever Drag does, the files may be in use from now on.
   retain = true;
-  for (uint32_t id : request.IDs) dragged[id] = true;
+  for (uint32_t id : request.IDs) transfers.MarkDragged(id);
   return Drag(*paths);
 }
 
@@ -146,11 +144,12 @@ Status Host::clipboardWrite(const Request& request) {
 Status Host::dropUnreferenced(const std::vector<uint32_t>& ids) {
   const std::set<uint32_t> kept(ids.begin(), ids.end());
   std::vector<uint32_t> unreferenced;
-  for (const auto& [id, held] : remote) {
-    if (!kept.contains(id) && !dragged.contains(id)) unreferenced.push_back(id);
+  for (const auto& [id, held] : transfers.HeldFiles()) {
+    if (!kept.contains(id) && !held.dragged) unreferenced.push_back(id);
   }
   for (uint32_t id : unreferenced) {
-    const std::string& held = remote[id];
+    const HeldFile* held = transfers.Held(id);
+    if (held == nullptr) continue;
     auto fileNotRemoved = [](Error cause) {
       return Fail(Error::Wrap("Zwischenablage gesetzt, alte Cachedatei konnte nicht entfernt werden: %w", std::move(cause)));
     };
@@ -158,27 +157,24 @@ Status Host::dropUnreferenced(const std::vector<uint32_t>& ids) {
     // their place may lead to anyone's documents.
     if (auto placed = sessionInPlace(); !placed) return fileNotRemoved(std::move(placed.error()));
     const std::string name = std::to_string(id);
-    const fs::Folder& folder = folders[id].folder;
+    const fs::Folder& folder = held->folder;
     struct stat st;
     const bool folderThere = ::fstatat(session.fd(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
     if (!folderThere && errno != ENOENT) return fileNotRemoved(Error::System("stat", session.Child(name), errno));
     if (folderThere && !folder.Is(st)) return fileNotRemoved(Error(std::string(kCacheFolderSwapped)));
     // A file someone already deleted is as good as deleted by us; one put in its place is not ours.
     if (folderThere) {
-      const std::string& file = folders[id].file;
+      const std::string& file = held->committed.name;
       if (::fstatat(folder.fd(), file.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
-        if (!holdsReceivedFile(folders[id])) return fileNotRemoved(Error("Empfangene Datei wurde ersetzt: " + held));
+        if (!holdsReceivedFile(*held)) return fileNotRemoved(Error("Empfangene Datei wurde ersetzt: " + held->path));
         if (::unlinkat(folder.fd(), file.c_str(), 0) != 0 && errno != ENOENT) {
-          return fileNotRemoved(Error::System("remove", held, errno));
+          return fileNotRemoved(Error::System("remove", held->path, errno));
         }
       } else if (errno != ENOENT) {
-        return fileNotRemoved(Error::System("stat", held, errno));
+        return fileNotRemoved(Error::System("stat", held->path, errno));
       }
     }
-    bytes -= sizes[id];
-    remote.erase(id);
-    sizes.erase(id);
-    folders.erase(id);
+    transfers.Drop(id);
     if (folderThere && ::unlinkat(session.fd(), name.c_str(), AT_REMOVEDIR) != 0 && errno != ENOENT) {
       return Fail(Error::Wrap("Zwischenablage gesetzt, alter Cacheordner konnte nicht entfernt werden: %w",
                               Error::System("remove", session.Child(name), errno)));

@@ -81,8 +81,8 @@ Result<std::string> Host::beginRecording(uint32_t id, const std::string& name) {
       stem.find_first_of(kForbiddenInStem) != std::string_view::npos) {
     return Fail("Ungültiger Aufzeichnungsname");
   }
-  if (recordings && recordings->contains(id)) return Fail("Aufzeichnung läuft bereits");
-  if (recordings && recordings->size() >= kMaxOpenRecordings) return Fail("Zu viele gleichzeitige Aufzeichnungen");
+  if (recordings.contains(id)) return Fail("Aufzeichnung läuft bereits");
+  if (recordings.size() >= kMaxOpenRecordings) return Fail("Zu viele gleichzeitige Aufzeichnungen");
   if (auto made = fs::MakeDirAll(RecordRoot, 0700); !made) return Fail(std::move(made.error()));
   // The recording goes into the folder itself, never where a link in its place leads.
   auto folder = fs::Folder::Open(RecordRoot);
@@ -109,8 +109,7 @@ Result<std::string> Host::beginRecording(uint32_t id, const std::string& name) {
       case Created::kFailed:
         return Fail(std::move(error));
       case Created::kYes:
-        if (!recordings) recordings = std::make_unique<std::map<uint32_t, recording>>();
-        (*recordings)[id] = recording{std::move(file), candidate, 0};
+        recordings.insert_or_assign(id, recording{std::move(file), candidate, 0});
         return candidate;
     }
   }
@@ -118,10 +117,8 @@ Result<std::string> Host::beginRecording(uint32_t id, const std::string& name) {
 }
 
 Status Host::writeRecording(const Request& request) {
-  recording* open = nullptr;
-  if (recordings) {
-    if (auto found = recordings->find(request.ID); found != recordings->end()) open = &found->second;
-  }
+  auto found = recordings.find(request.ID);
+  recording* open = found == recordings.end() ? nullptr : &found->second;
   // The length is checked first so that no oversized text is ever decoded.
   if (open == nullptr || request.Offset != open->size || DataTooLong(request)) {
     return Fail("Ungültiger Aufzeichnungsblock");
@@ -144,11 +141,10 @@ Status Host::writeRecording(const Request& request) {
 }
 
 Status Host::endRecording(uint32_t id, std::string& path) {
-  if (!recordings) return Fail("Unbekannte Aufzeichnung");
-  auto open = recordings->find(id);
-  if (open == recordings->end()) return Fail("Unbekannte Aufzeichnung");
+  auto open = recordings.find(id);
+  if (open == recordings.end()) return Fail("Unbekannte Aufzeichnung");
   recording rec = std::move(open->second);
-  recordings->erase(open);
+  recordings.erase(open);
   path = rec.path;
   // The recording is complete on disk before it is reported as ended.
   Status synced = fs::SyncData(rec.file.get(), rec.path);

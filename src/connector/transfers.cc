@@ -11,84 +11,93 @@
 #include "connector/host.h"
 
 namespace tv::connector {
+namespace {
+
+// The committed file under name in folder, pinned so that a stand-in is never taken for it. A
+// file that cannot be looked at stays unpinned, and is then never taken for the one received.
+CommittedFile pin(const fs::Folder& folder, std::string name) {
+  CommittedFile committed;
+  committed.name = std::move(name);
+  const int fd = ::openat(folder.fd(), committed.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  committed.pin = fs::UniqueFd(fd);
+  struct stat st;
+  if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    committed.dev = st.st_dev;
+    committed.ino = st.st_ino;
+  }
+  return committed;
+}
+
+}  // namespace
 
 Status Host::begin(const Request& request) {
   const uint32_t id = request.ID;
-  // bytes never exceeds the limit, so the difference cannot overflow where a sum could.
-  if (id == 0 || request.Size < 0 || request.Size > kMaxHeldBytes - bytes ||
-      pending.size() + remote.size() >= kMaxHeldFiles) {
-    return Fail("Connector-Cachelimit erreicht (64 Dateien / 2 GB)");
-  }
-  if (remote.contains(id)) return Fail("Datei bereits übertragen");
-  if (pending.contains(id)) return Fail("Dateiübertragung läuft bereits");
+  if (auto admitted = transfers.Admit(id, request.Size); !admitted) return admitted;
 
   // Every later step goes through the folder's descriptor; a link in the session folder's place
   // must not receive the transfer.
   if (auto placed = sessionInPlace(); !placed) return placed;
-  auto made = fs::Folder::MakeAt(session, std::to_string(id), 0700);
+  const std::string name = std::to_string(id);
+  auto made = fs::Folder::MakeAt(session, name, 0700);
   if (!made) return Fail(std::move(made.error()));
-  receiveDir = std::move(*made);
-  if (auto started = receiver->Start(id, request.Name, request.Size, false); !started) {
-    if (auto removed = fs::RemoveAt(session, std::to_string(id)); !removed) {
+  const fs::Folder receiveDir = std::move(*made);
+  Status started = receiver.StartIn(id, request.Name, request.Size, receiveDir);
+  if (started) {
+    started = transfers.Begin(id, request.Size, receiveDir);
+    if (!started) receiver.Cancel(id);
+  }
+  if (!started) {
+    if (auto removed = fs::RemoveAt(session, name); !removed) {
       return Fail(Error::Wrap("%w; Cacheordner entfernen: " + removed.error().text(), std::move(started.error())));
     }
     return started;
   }
-  folders[id] = transferFolder{receiveDir, {}, {}, 0, 0};
-  pending[id] = request.Size;
-  offsets[id] = 0;
-  bytes += request.Size;
   return Ok();
 }
 
 Status Host::chunk(const Request& request) {
-  auto offset = offsets.find(request.ID);
+  const Transfer* running = transfers.Pending(request.ID);
   // The length is checked first so that no oversized text is ever decoded.
-  if (offset == offsets.end() || request.Offset != offset->second || DataTooLong(request)) {
+  if (running == nullptr || request.Offset != running->offset || DataTooLong(request)) {
     return Fail("Ungültiger Connector-Dateiblock");
   }
   auto block = BlockBytes(request, blockBuffer);
   if (!block) return Fail(std::move(block.error()));
   if (static_cast<int64_t>(block->size()) > kMaxBlock) return Fail("Connector-Dateiblock größer als 64 KB");
-  auto received = receiver->Write(request.ID, *block);
+  auto received = receiver.Write(request.ID, *block);
   if (!received) {
-    cancel(request.ID);
+    // The receiver has dropped the transfer and its part file already.
+    abandon(request.ID);
     return Fail(std::move(received.error()));
   }
-  offset->second = *received;
+  transfers.Received(request.ID, *received);
   return Ok();
 }
 
 Status Host::finish(const Request& request) {
   const uint32_t id = request.ID;
+  const Transfer* running = transfers.Pending(id);
   // Committed only where the folder was made: a moved or replaced one is outside the cache now.
   // Blocks are not checked one by one (each look costs several microseconds a block): they only
   // ever reach the transfer's own part file through its descriptor, and a part file whose folder
   // was moved away is removed here instead of committed.
-  if (pending.contains(id)) {
-    if (auto placed = transferInPlace(id); !placed) {
+  if (running != nullptr) {
+    if (auto placed = transferInPlace(id, running->folder); !placed) {
       cancel(id);
       return placed;
     }
   }
-  auto ended = receiver->End(id);
+  // For an id not in progress here the receiver runs nothing either, and says so in its words.
+  auto ended = receiver.End(id);
   if (!ended) {
-    cancel(id);
+    // End has dropped the transfer and its part file already, whatever failed.
+    abandon(id);
     return Fail(std::move(ended.error()));
   }
-  sizes[id] = pending[id];
-  pending.erase(id);
-  offsets.erase(id);
-  transferFolder& held = folders[id];
-  held.file = path::Base(ended->path);
-  const int fd = ::openat(held.folder.fd(), held.file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  held.pin = fs::UniqueFd(fd);
-  struct stat st;
-  if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-    held.dev = st.st_dev;
-    held.ino = st.st_ino;
-  }
-  remote[id] = std::move(ended->path);
+  // The receiver runs only transfers begun here, so one it committed is in progress here too.
+  if (running == nullptr) return Fail("unbekannte Übertragung");
+  CommittedFile committed = pin(running->folder, path::Base(ended->path));
+  transfers.Finish(id, std::move(ended->path), std::move(committed));
   return Ok();
 }
 

@@ -25,8 +25,8 @@ constexpr int kCommitRaces = 100;
 
 // One lock for every receiver of the process: choosing a free name and moving into it must be
 // one step, or two transfers of the same name could pick the same path.
-std::mutex& CommitLock() {
-  static std::mutex lock;
+Mutex& CommitLock() {
+  static Mutex lock;
   return lock;
 }
 
@@ -80,35 +80,46 @@ Status Receiver::run(const Work& work) {
 }
 
 std::unique_ptr<Receiver::incoming> Receiver::take(uint32_t id) {
-  std::lock_guard lock(mu);
-  if (!in) return nullptr;
-  auto it = in->find(id);
-  if (it == in->end()) return nullptr;
+  MutexLock lock(mu);
+  auto it = in.find(id);
+  if (it == in.end()) return nullptr;
   std::unique_ptr<incoming> rec = std::move(it->second);
-  in->erase(it);
+  in.erase(it);
   return rec;
 }
 
 Status Receiver::Start(uint32_t id, std::string_view name, int64_t size, bool clip) {
+  return start(id, name, size, clip, nullptr);
+}
+
+Status Receiver::StartIn(uint32_t id, std::string_view name, int64_t size, const fs::Folder& dir) {
+  return start(id, name, size, false, &dir);
+}
+
+Status Receiver::start(uint32_t id, std::string_view name, int64_t size, bool clip, const fs::Folder* given) {
   if (size < 0 || (MaxSize > 0 && size > MaxSize)) {
     return Fail("Datei zu groß (Limit " + std::to_string(MaxSize >> 20) + " MB)");
   }
-  std::lock_guard lock(mu);
-  if (!in) in = std::make_unique<std::map<uint32_t, std::unique_ptr<incoming>>>();
-  if (in->contains(id)) return Fail("Übertragung läuft bereits");
-  if (in->size() >= kMaxTransfers) return Fail("zu viele gleichzeitige Übertragungen");
+  MutexLock lock(mu);
+  if (in.contains(id)) return Fail("Übertragung läuft bereits");
+  if (in.size() >= kMaxTransfers) return Fail("zu viele gleichzeitige Übertragungen");
 
   auto rec = std::make_unique<incoming>();
   rec->name = SafeName(name);
   rec->size = size;
   rec->clip = clip;
   Status created = run([&]() -> Status {
-    const bool ownClipDir = clip && ClipDir;
-    const auto& chooseDir = ownClipDir ? ClipDir : Dir;
-    if (!chooseDir) return Fail("Kein Ordner für eingehende Dateien");
-    Result<fs::Folder> dir = chooseDir();
-    if (!dir) return Fail(std::move(dir.error()));
-    fs::Folder folder = std::move(*dir);
+    fs::Folder folder;
+    if (given != nullptr) {
+      folder = *given;
+    } else {
+      const bool ownClipDir = clip && ClipDir;
+      const auto& chooseDir = ownClipDir ? ClipDir : Dir;
+      if (!chooseDir) return Fail("Kein Ordner für eingehende Dateien");
+      Result<fs::Folder> dir = chooseDir();
+      if (!dir) return Fail(std::move(dir.error()));
+      folder = std::move(*dir);
+    }
     if (clip && !ClipDir) {
       auto sub = Subfolder(folder, kClipSubfolder);
       if (!sub) return Fail(std::move(sub.error()));
@@ -130,17 +141,15 @@ Status Receiver::Start(uint32_t id, std::string_view name, int64_t size, bool cl
     }
     return created;
   }
-  in->emplace(id, std::move(rec));
+  in.emplace(id, std::move(rec));
   return Ok();
 }
 
 Result<int64_t> Receiver::Write(uint32_t id, std::string_view data) {
   incoming* rec = nullptr;
   {
-    std::lock_guard lock(mu);
-    if (in) {
-      if (auto it = in->find(id); it != in->end()) rec = it->second.get();
-    }
+    MutexLock lock(mu);
+    if (auto it = in.find(id); it != in.end()) rec = it->second.get();
   }
   if (rec == nullptr) return Fail("unbekannte Übertragung");
   if (data.size() > static_cast<uint64_t>(rec->size - rec->received)) {
@@ -176,7 +185,7 @@ Result<EndResult> Receiver::End(uint32_t id) {
   }
   std::string final;
   Status committed = run([&]() -> Status {
-    std::lock_guard commit(CommitLock());
+    MutexLock commit(CommitLock());
     for (int race = 0;; ++race) {
       std::optional<std::string> target = UniqueNameAt(rec->dir.fd(), rec->name);
       if (!target) return Fail("Kein freier Dateiname für " + rec->name);
@@ -208,11 +217,9 @@ void Receiver::Cancel(uint32_t id) {
 void Receiver::CancelAll() {
   std::vector<uint32_t> ids;
   {
-    std::lock_guard lock(mu);
-    if (in) {
-      ids.reserve(in->size());
-      for (const auto& [id, rec] : *in) ids.push_back(id);
-    }
+    MutexLock lock(mu);
+    ids.reserve(in.size());
+    for (const auto& [id, rec] : in) ids.push_back(id);
   }
   for (uint32_t id : ids) Cancel(id);
 }

@@ -6,12 +6,12 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <string_view>
 
 #include "base/error.h"
 #include "base/fs.h"
+#include "base/thread_annotations.h"
 
 namespace tv::files {
 
@@ -42,17 +42,23 @@ class Receiver {
   Receiver& operator=(const Receiver&) = delete;
   ~Receiver();
 
-  // Announces a transfer and creates its hidden part file ".tarvelinde-<number>.part".
-  [[nodiscard]] Status Start(uint32_t id, std::string_view name, int64_t size, bool clip);
+  // Announces a transfer and creates its hidden part file ".tarvelinde-<number>.part" in the
+  // folder that Dir (or, with clip, ClipDir) gives.
+  [[nodiscard]] Status Start(uint32_t id, std::string_view name, int64_t size, bool clip) TV_EXCLUDES(mu);
+  // Start without clip for an owner that has the folder at hand: the part file goes straight into
+  // dir, and neither folder function is asked. The work still runs through Exec.
+  [[nodiscard]] Status StartIn(uint32_t id, std::string_view name, int64_t size, const fs::Folder& dir)
+      TV_EXCLUDES(mu);
   // Appends the next piece; gives the running total. A piece past the announced size or a failed
-  // write cancels the transfer.
-  [[nodiscard]] Result<int64_t> Write(uint32_t id, std::string_view data);
+  // write cancels the transfer: after any failure the id is unknown and its part file gone, so the
+  // caller has nothing left to cancel here.
+  [[nodiscard]] Result<int64_t> Write(uint32_t id, std::string_view data) TV_EXCLUDES(mu);
   // Makes the complete part file durable and moves it to a free name in its folder; the id is free
   // afterwards, and a failure leaves no part file.
-  [[nodiscard]] Result<EndResult> End(uint32_t id);
+  [[nodiscard]] Result<EndResult> End(uint32_t id) TV_EXCLUDES(mu);
   // Drops a transfer and its part file; an unknown id does nothing.
-  void Cancel(uint32_t id);
-  void CancelAll();
+  void Cancel(uint32_t id) TV_EXCLUDES(mu);
+  void CancelAll() TV_EXCLUDES(mu);
 
   // Calls for one id must not overlap: Write and End use the transfer outside the table's lock.
 
@@ -69,11 +75,16 @@ class Receiver {
   };
 
   [[nodiscard]] Status run(const Work& work);
+  // Start and StartIn; given, when set, is the folder in place of the folder functions.
+  [[nodiscard]] Status start(uint32_t id, std::string_view name, int64_t size, bool clip, const fs::Folder* given)
+      TV_EXCLUDES(mu);
   // Removes the transfer from the table; the caller owns it from then on.
-  std::unique_ptr<incoming> take(uint32_t id);
+  std::unique_ptr<incoming> take(uint32_t id) TV_EXCLUDES(mu);
 
-  std::mutex mu;  // guards in
-  std::unique_ptr<std::map<uint32_t, std::unique_ptr<incoming>>> in;
+  Mutex mu;
+  // The running transfers. The table owns its records, but Write and End use a record outside the
+  // lock, which is why calls for one id must not overlap.
+  std::map<uint32_t, std::unique_ptr<incoming>> in TV_GUARDED_BY(mu);
 };
 
 }  // namespace tv::files

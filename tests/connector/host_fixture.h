@@ -24,9 +24,18 @@ namespace tv::connector {
 
 class HostPeer {
  public:
-  static void SetRecordingSize(Host& host, uint32_t id, int64_t size) { host.recordings->at(id).size = size; }
-  static int64_t RecordingSize(Host& host, uint32_t id) { return host.recordings->at(id).size; }
-  static int64_t Bytes(Host& host) { return host.bytes; }
+  static void SetRecordingSize(Host& host, uint32_t id, int64_t size) {
+    MutexLock lock(host.mu);
+    host.recordings.at(id).size = size;
+  }
+  static int64_t RecordingSize(Host& host, uint32_t id) {
+    MutexLock lock(host.mu);
+    return host.recordings.at(id).size;
+  }
+  static int64_t Bytes(Host& host) {
+    MutexLock lock(host.mu);
+    return host.transfers.Bytes();
+  }
 };
 
 namespace testing_support {

@@ -261,6 +261,46 @@ TEST_F(ReceiverTest, FailedStartEntersNothing) {
   EXPECT_EQ(List(dir.path()), std::vector<std::string>{"plain"});
 }
 
+// An owner that has the folder at hand gives it to StartIn: the folder functions are not asked,
+// the work still runs through Exec, and the rules of Start hold as they are.
+TEST_F(ReceiverTest, StartInUsesTheGivenFolder) {
+  TempDir given;
+  auto folder = fs::Folder::Open(given.path());
+  ASSERT_TRUE(folder);
+  receiver.ClipDir = [&]() -> Result<fs::Folder> { return Fail("nicht gefragt"); };
+  ASSERT_TRUE(receiver.StartIn(1, "../x/CON.txt", 3, *folder));
+  EXPECT_EQ(dirCalls, 0);
+  EXPECT_EQ(execCalls, 1);
+  EXPECT_TRUE(List(dir.path()).empty());
+  ASSERT_EQ(List(given.path()).size(), 1u);
+  EXPECT_TRUE(IsPartName(List(given.path())[0]));
+  EXPECT_EQ(receiver.Write(1, "abc"), 3);
+  auto done = receiver.End(1);
+  ASSERT_TRUE(done) << done.error().text();
+  EXPECT_EQ(done->path, given / "_CON.txt");
+  EXPECT_FALSE(done->clip);
+  EXPECT_EQ(ReadFile(done->path), "abc");
+
+  EXPECT_EQ(Text(receiver.StartIn(2, "a", kTwoGiB + 1, *folder)), "Datei zu groß (Limit 2048 MB)");
+  EXPECT_EQ(Text(receiver.StartIn(2, "a", -1, *folder)), "Datei zu groß (Limit 2048 MB)");
+  for (uint32_t id = 2; id <= 5; ++id) ASSERT_TRUE(receiver.StartIn(id, "f", 1, *folder)) << id;
+  EXPECT_EQ(Text(receiver.StartIn(2, "f", 1, *folder)), "Übertragung läuft bereits");
+  EXPECT_EQ(Text(receiver.StartIn(6, "f", 1, *folder)), "zu viele gleichzeitige Übertragungen");
+  receiver.CancelAll();
+  EXPECT_EQ(List(given.path()), std::vector<std::string>{"_CON.txt"});
+
+  // A folder that is gone fails with the system's error and enters nothing.
+  TempDir doomed;
+  auto gone = fs::Folder::Open(doomed.path());
+  ASSERT_TRUE(gone);
+  ASSERT_EQ(::rmdir(doomed.path().c_str()), 0);
+  auto refused = receiver.StartIn(7, "f", 1, *gone);
+  ASSERT_FALSE(refused);
+  EXPECT_TRUE(refused.error().text().starts_with("open " + doomed.path() + "/.tarvelinde-")) << refused.error().text();
+  EXPECT_EQ(Text(receiver.End(7)), "unbekannte Übertragung");
+  EXPECT_EQ(dirCalls, 0);
+}
+
 TEST_F(ReceiverTest, FailedCommitDeletesThePartFile) {
   ASSERT_TRUE(receiver.Start(1, "a", 1, false));
   ASSERT_TRUE(receiver.Write(1, "x"));
