@@ -124,12 +124,11 @@ Status Host::makeSessionDir() {
   std::string name;
   for (int attempt = 0; attempt < kSessionNameAttempts; ++attempt) {
     name = std::string(kSessionPrefix) + std::to_string(number(random));
-    if (::mkdirat(root.fd(), name.c_str(), 0700) != 0) {
-      if (errno == EEXIST) continue;
-      return Fail(Error::System("mkdir", root.Child(name), errno));
+    auto made = fs::Folder::MakeAt(root, name, 0700);
+    if (!made) {
+      if (made.error().errnum() == EEXIST) continue;
+      return Fail(std::move(made.error()));
     }
-    auto made = fs::Folder::OpenAt(root, name);
-    if (!made) return Fail(std::move(made.error()));
     // Held as long as the descriptor stays open; closing it at shut-down ends the lock. A volume
     // that cannot lock (some network volumes) leaves the folder to the age rule alone, rather
     // than keep the viewer from starting.

@@ -46,29 +46,6 @@ std::string visibleStem(std::string_view stem) {
   return out;
 }
 
-enum class Created { kYes, kExists, kFailed };
-
-// Creates name in folder as a new file for writing only; an existing entry, a link included, is
-// never opened.
-Created createNew(const fs::Folder& folder, const std::string& name, fs::UniqueFd& file, Error& error) {
-  const std::string path = folder.Child(name);
-  if (name.find('\0') != std::string::npos) {
-    error = Error::System("open", path, EINVAL);
-    return Created::kFailed;
-  }
-  for (;;) {
-    int fd = ::openat(folder.fd(), name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd >= 0) {
-      file = fs::UniqueFd(fd);
-      return Created::kYes;
-    }
-    if (errno == EINTR) continue;
-    if (errno == EEXIST) return Created::kExists;
-    error = Error::System("open", path, errno);
-    return Created::kFailed;
-  }
-}
-
 }  // namespace
 
 Result<std::string> Host::beginRecording(uint32_t id, const std::string& name) {
@@ -101,17 +78,14 @@ Result<std::string> Host::beginRecording(uint32_t id, const std::string& name) {
     }
     fileName += ext;
     const std::string candidate = folder->Child(fileName);
-    fs::UniqueFd file;
-    Error error("");
-    switch (createNew(*folder, fileName, file, error)) {
-      case Created::kExists:
-        continue;
-      case Created::kFailed:
-        return Fail(std::move(error));
-      case Created::kYes:
-        recordings.insert_or_assign(id, recording{std::move(file), candidate, 0});
-        return candidate;
+    // An existing entry, a link included, is never opened: the name is taken and the next is tried.
+    auto file = fs::CreateNewAt(*folder, fileName, O_WRONLY, 0600);
+    if (!file) {
+      if (file.error().errnum() == EEXIST) continue;
+      return Fail(std::move(file.error()));
     }
+    recordings.insert_or_assign(id, recording{std::move(*file), candidate, 0});
+    return candidate;
   }
   return Fail("Aufzeichnungsdatei konnte nicht angelegt werden");
 }

@@ -80,9 +80,4 @@ Status RenameNoReplaceAt(const fs::Folder& dir, const std::string& from, const s
   return Ok();
 }
 
-std::expected<void, int> RenameNoReplaceAt(int dirFd, const std::string& from, const std::string& to) {
-  if (const int err = MoveNoReplace(dirFd, from, to); err != 0) return std::unexpected(err);
-  return {};
-}
-
 }  // namespace tv::files

@@ -1,7 +1,6 @@
 #pragma once
 // Moving a file to a new name without ever replacing what is already there.
 
-#include <expected>
 #include <string>
 
 #include "base/error.h"
@@ -19,8 +18,5 @@ namespace tv::files {
 
 // The same for the names from and to inside dir; the error names both as paths in dir.
 [[nodiscard]] Status RenameNoReplaceAt(const fs::Folder& dir, const std::string& from, const std::string& to);
-
-// The same inside the folder open as dirFd, giving the bare error number of the failure.
-std::expected<void, int> RenameNoReplaceAt(int dirFd, const std::string& from, const std::string& to);
 
 }  // namespace tv::files

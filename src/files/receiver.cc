@@ -45,16 +45,13 @@ Result<PartFile> CreatePartFile(const fs::Folder& dir) {
     PartFile part;
     part.name = ".tarvelinde-" + std::to_string(number) + ".part";
     part.path = dir.Child(part.name);
-    int fd;
-    do {
-      fd = ::openat(dir.fd(), part.name.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC | O_NOFOLLOW, kFileMode);
-    } while (fd < 0 && errno == EINTR);
-    if (fd >= 0) {
-      part.fd = fs::UniqueFd(fd);
+    auto made = fs::CreateNewAt(dir, part.name, O_RDWR, kFileMode);
+    if (made) {
+      part.fd = std::move(*made);
       return part;
     }
-    err = errno;
-    if (err != EEXIST) return Fail(Error::System("open", part.path, err));
+    err = made.error().errnum();
+    if (err != EEXIST) return Fail(std::move(made.error()));
   }
   return Fail(Error::System("open", dir.Child(".tarvelinde-*.part"), err));
 }
@@ -189,15 +186,13 @@ Result<EndResult> Receiver::End(uint32_t id) {
     for (int race = 0;; ++race) {
       std::optional<std::string> target = UniqueNameAt(rec->dir.fd(), rec->name);
       if (!target) return Fail("Kein freier Dateiname für " + rec->name);
-      auto moved = RenameNoReplaceAt(rec->dir.fd(), rec->partName, *target);
+      Status moved = RenameNoReplaceAt(rec->dir, rec->partName, *target);
       if (moved) {
         final = rec->dir.Child(*target);
         return Ok();
       }
       // EEXIST: another process took the name after it was chosen; choose again.
-      if (moved.error() != EEXIST || race == kCommitRaces) {
-        return Fail(Error::System("rename", rec->part + " " + rec->dir.Child(*target), moved.error()));
-      }
+      if (moved.error().errnum() != EEXIST || race == kCommitRaces) return Fail(std::move(moved.error()));
     }
   });
   if (!committed) {
