@@ -2,6 +2,7 @@
 // measured against, so that every ratio comes from one run of this one program:
 //
 //   incoming blocks   BM_ChunkThroughHandle, BM_ChunkFromMessageText   floor BM_PlainWrite
+//                     (bound: BM_DecodeAndPlainWrite, the decode and the write alone)
 //   offered files     BM_ReadToResponseJson, BM_ReadToReplyScript      floor BM_PlainPread
 //   whole transfers   BM_TransferWithFinish                            floors BM_PlainWriteRename,
 //                                                                             BM_PlainWriteFsync
@@ -485,6 +486,17 @@ void BM_RatioChunkThroughHandleToPlainWrite(benchmark::State& state) {
   RunRatio(state, path, floor);
 }
 BENCHMARK(BM_RatioChunkThroughHandleToPlainWrite)->UseManualTime()->MinTime(2);
+
+// What no decode-then-write can beat: the block's base64 decoded, then written with write(2) alone,
+// against the plain write. The chunk paths above can come close to this, not past it.
+void BM_RatioDecodeAndPlainWriteToPlainWrite(benchmark::State& state) {
+  Scratch scratch;
+  PlainWriteStep path(scratch, true);
+  Scratch other;
+  PlainWriteStep floor(other, false);
+  RunRatio(state, path, floor);
+}
+BENCHMARK(BM_RatioDecodeAndPlainWriteToPlainWrite)->UseManualTime()->MinTime(2);
 
 // Target: x_floor >= 0.7.
 void BM_RatioReadToReplyScriptToPlainPread(benchmark::State& state) {
