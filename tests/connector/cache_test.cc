@@ -16,12 +16,13 @@
 namespace tv::connector {
 namespace {
 
-using testing_support::Exists;
-using testing_support::List;
-using testing_support::Mode;
-using testing_support::ReadFile;
-using testing_support::TempDir;
-using testing_support::WriteFile;
+using test::Exists;
+using test::List;
+using test::MemoryClipboard;
+using test::Mode;
+using test::ReadFile;
+using test::TempDir;
+using test::WriteFile;
 
 constexpr time_t kHour = 3600;
 

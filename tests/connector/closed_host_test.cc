@@ -13,10 +13,11 @@ namespace tv::connector {
 namespace {
 
 using testing_support::Cmd;
-using testing_support::Exists;
 using testing_support::HostTest;
-using testing_support::List;
-using testing_support::TempDir;
+using test::Exists;
+using test::List;
+using test::MemoryClipboard;
+using test::TempDir;
 
 // One request of every command, with fields that would make each of them succeed on a live host.
 std::vector<Request> EveryCommand(const std::string& data) {

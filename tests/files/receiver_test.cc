@@ -17,16 +17,17 @@
 #include "files/no_replace_rename.h"
 #include "files/page_cache.h"
 #include "files/safe_name.h"
-#include "files/temp_dir.h"
+#include "support/files.h"
+#include "support/temp_dir.h"
 
 namespace tv::files {
 namespace {
 
-using testing::Exists;
-using testing::List;
-using testing::ReadFile;
-using testing::TempDir;
-using testing::Touch;
+using test::Exists;
+using test::List;
+using test::ReadFile;
+using test::TempDir;
+using test::WriteFile;
 
 constexpr int64_t kTwoGiB = int64_t{1} << 31;
 
@@ -178,7 +179,7 @@ TEST_F(ReceiverTest, SafeAndCollisionFreeFinalNames) {
 
 TEST_F(ReceiverTest, NeverWritesThroughALinkAtTheFinalName) {
   TempDir outside;
-  Touch(outside / "victim", "precious");
+  WriteFile(outside / "victim", "precious");
   ASSERT_EQ(::symlink((outside / "victim").c_str(), (dir / "report.pdf").c_str()), 0);
   ASSERT_EQ(::symlink((outside / "absent").c_str(), (dir / "report (2).pdf").c_str()), 0);
 
@@ -194,8 +195,8 @@ TEST_F(ReceiverTest, NeverWritesThroughALinkAtTheFinalName) {
 
 TEST(RenameNoReplace, RefusesEveryExistingEntry) {
   TempDir dir;
-  Touch(dir / "from", "data");
-  Touch(dir / "file");
+  WriteFile(dir / "from", "data");
+  WriteFile(dir / "file", "");
   ASSERT_EQ(::symlink((dir / "nowhere").c_str(), (dir / "dangling").c_str()), 0);
   for (const char* taken : {"file", "dangling"}) {
     auto moved = RenameNoReplace(dir / "from", dir / taken);
@@ -250,7 +251,7 @@ TEST_F(ReceiverTest, FailedStartEntersNothing) {
   EXPECT_NE(missing.error().text().find("No such file or directory"), std::string::npos);
 
   // The pasteboard subfolder cannot be made below a plain file.
-  Touch(dir / "plain");
+  WriteFile(dir / "plain", "");
   receiver.Dir = [&]() -> Result<fs::Folder> { return fs::Folder::Open(dir / "plain"); };
   EXPECT_FALSE(receiver.Start(1, "a", 1, true));
 
@@ -281,8 +282,8 @@ TEST_F(ReceiverTest, FailedCommitDeletesThePartFile) {
 
 TEST_F(ReceiverTest, NoFreeNameEndsWithAnErrorAndNoPartFile) {
   // Every candidate the search may try is taken.
-  Touch(dir / "n.txt");
-  for (int n = 2; n <= kUniquePathAttempts; ++n) Touch(dir / ("n (" + std::to_string(n) + ").txt"));
+  WriteFile(dir / "n.txt", "");
+  for (int n = 2; n <= kUniquePathAttempts; ++n) WriteFile(dir / ("n (" + std::to_string(n) + ").txt"), "");
   ASSERT_TRUE(receiver.Start(1, "n.txt", 1, false));
   ASSERT_TRUE(receiver.Write(1, "x"));
   EXPECT_EQ(Text(receiver.End(1)), "Kein freier Dateiname für n.txt");
