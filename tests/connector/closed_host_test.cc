@@ -8,12 +8,14 @@
 #include <vector>
 
 #include "connector/host_fixture.h"
+#include "support/status_matchers.h"
 
 namespace tv::connector {
 namespace {
 
 using testing_support::Cmd;
 using testing_support::HostTest;
+using test::ErrorText;
 using test::Exists;
 using test::List;
 using test::MemoryClipboard;
@@ -56,8 +58,7 @@ TEST_F(HostTest, AfterCloseEveryCommandFailsAndTouchesNothing) {
 
 TEST_F(HostTest, SecondStartFailsAndKeepsTheFirstSession) {
   auto again = host.Start();
-  ASSERT_FALSE(again);
-  EXPECT_EQ(again.error().text(), "Connector wurde bereits gestartet");
+  EXPECT_THAT(again, ErrorText("Connector wurde bereits gestartet"));
   EXPECT_EQ(host.SessionDir(), dir);
   EXPECT_EQ(List(tmp / "cache"), std::vector<std::string>{path::Base(dir)});
   EXPECT_EQ(Send(1, "a.txt", "a"), "");

@@ -18,12 +18,14 @@
 #include "files/page_cache.h"
 #include "files/safe_name.h"
 #include "support/files.h"
+#include "support/status_matchers.h"
 #include "support/temp_dir.h"
 
 namespace tv::files {
 namespace {
 
 using test::Exists;
+using test::IsOk;
 using test::List;
 using test::ReadFile;
 using test::TempDir;
@@ -78,7 +80,7 @@ TEST_F(ReceiverTest, ReceivesThroughAHiddenOwnerOnlyPartFile) {
   EXPECT_EQ(ReadFile(dir / entries[0]), "hello world");
 
   auto done = receiver.End(7);
-  ASSERT_TRUE(done) << done.error().text();
+  ASSERT_THAT(done, IsOk());
   EXPECT_EQ(done->path, dir / "report.pdf");
   EXPECT_FALSE(done->clip);
   EXPECT_EQ(ReadFile(done->path), "hello world");
@@ -170,7 +172,7 @@ TEST_F(ReceiverTest, SafeAndCollisionFreeFinalNames) {
     ASSERT_TRUE(receiver.Start(id, name, 1, false));
     ASSERT_TRUE(receiver.Write(id, "z"));
     auto done = receiver.End(id++);
-    ASSERT_TRUE(done) << done.error().text();
+    ASSERT_THAT(done, IsOk());
     EXPECT_EQ(done->path, dir / expected);
   }
   EXPECT_EQ(List(dir.path()),
