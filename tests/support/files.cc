@@ -92,7 +92,9 @@ void WriteFile(const std::string& path, std::string_view content) {
   if (auto closed = file->Close(path); !closed) fail(closed.error());
 }
 
-std::vector<std::string> List(const std::string& folder) { return namesIn(folder).value_or(std::vector<std::string>{}); }
+std::vector<std::string> List(const std::string& folder) {
+  return namesIn(folder).value_or(std::vector<std::string>{});
+}
 
 std::vector<std::string> ListTree(const std::string& folder) {
   std::vector<std::string> entries;

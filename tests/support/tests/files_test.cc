@@ -33,7 +33,8 @@ TEST(Files, ReadFileGivesTheWholeFileAndThrowsWhenThereIsNone) {
   EXPECT_TRUE(ReadFile(dir / "big") == big);
   WriteFile(dir / "empty", "");
   EXPECT_EQ(ReadFile(dir / "empty"), "");
-  EXPECT_EQ(thrown([&] { (void)ReadFile(dir / "missing"); }), "open " + (dir / "missing") + ": No such file or directory");
+  EXPECT_EQ(thrown([&] { (void)ReadFile(dir / "missing"); }),
+            "open " + (dir / "missing") + ": No such file or directory");
 }
 
 TEST(Files, ReadFileIfExistsTellsAMissingFileFromAnUnreadableOne) {

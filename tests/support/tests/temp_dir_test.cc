@@ -63,10 +63,15 @@ TEST(TempDir, RemovesEverythingInsideAndNothingALinkLeadsTo) {
 
 constexpr uid_t kNobody = 65534;
 
+// A step of a child process, which has no test to fail: it ends the child instead.
+void Must(bool done) {
+  if (!done) std::abort();
+}
+
 // Permissions do not hold for root: a test run as root does the part that needs them as "nobody",
 // in a folder handed to it. Only for a child process that ends after the part.
 void BecomeNobodyIfRoot() {
-  if (::getuid() == 0 && (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) std::abort();
+  if (::getuid() == 0) Must(::setgid(kNobody) == 0 && ::setuid(kNobody) == 0);
 }
 
 // A folder in which BecomeNobodyIfRoot's user may make its own.
@@ -91,14 +96,17 @@ TEST(TempDir, RemovesFoldersItsOwnerMayNotEnterOrChange) {
         {
           TempDir dir;
           path = dir.path();
-          if (::mkdir((dir / "locked").c_str(), 0700) != 0) std::abort();
+          Must(::mkdir((dir / "locked").c_str(), 0700) == 0);
           WriteFile(dir / "locked/inside", "x");
-          if (::chmod((dir / "locked").c_str(), 0) != 0) std::abort();
-          if (::mkdir((dir / "a").c_str(), 0700) != 0 || ::mkdir((dir / "a/read-only").c_str(), 0700) != 0) std::abort();
+          Must(::chmod((dir / "locked").c_str(), 0) == 0);
+          Must(::mkdir((dir / "a").c_str(), 0700) == 0);
+          Must(::mkdir((dir / "a/read-only").c_str(), 0700) == 0);
           WriteFile(dir / "a/read-only/inside", "x");
-          if (::chmod((dir / "a/read-only").c_str(), 0500) != 0 || ::chmod((dir / "a").c_str(), 0100) != 0) std::abort();
-          // Without the permissions the owner has not, this is what the removal meets.
-          if (::access((dir / "locked").c_str(), R_OK) == 0 || ::unlink((dir / "a/read-only/inside").c_str()) == 0) std::abort();
+          Must(::chmod((dir / "a/read-only").c_str(), 0500) == 0);
+          Must(::chmod((dir / "a").c_str(), 0100) == 0);
+          // The permissions really keep the owner out: this is what the removal meets.
+          Must(::access((dir / "locked").c_str(), R_OK) != 0);
+          Must(::unlink((dir / "a/read-only/inside").c_str()) != 0);
         }
         std::exit(Exists(path) ? 1 : 0);
       },
@@ -137,7 +145,8 @@ TEST(RemoveTree, RemovesALinkNotItsTargetAndAcceptsNothing) {
   EXPECT_EQ(List(dir.path()), std::vector<std::string>{"target"});
   EXPECT_EQ(ReadFile(dir / "target/file"), "x");
   EXPECT_THAT(RemoveTree(dir / "missing"), IsOk());
-  EXPECT_THAT(RemoveTree(dir / "target/file/below"), ErrorText("lstat " + (dir / "target/file/below") + ": Not a directory"));
+  EXPECT_THAT(RemoveTree(dir / "target/file/below"),
+              ErrorText("lstat " + (dir / "target/file/below") + ": Not a directory"));
 }
 
 // A folder whose parent the test made unwritable cannot go; the program stops rather than leave it.
@@ -147,9 +156,10 @@ TEST(TempDirDeathTest, ThatCannotBeRemovedStopsTheProgramWithTheReason) {
     BecomeNobodyIfRoot();
     ScopedEnv tmp("TMPDIR", outer.path());
     TempDir inner;
-    if (::chmod(outer.path().c_str(), 0500) != 0) std::abort();
+    Must(::chmod(outer.path().c_str(), 0500) == 0);
   };
-  EXPECT_DEATH(leaveUnremovable(), "temporary folder .*/tv-test-.* not removed: rmdir .*/tv-test-.*: Permission denied");
+  EXPECT_DEATH(leaveUnremovable(),
+               "temporary folder .*/tv-test-.* not removed: rmdir .*/tv-test-.*: Permission denied");
   ASSERT_EQ(::chmod(outer.path().c_str(), 0700), 0);
 }
 

@@ -26,9 +26,10 @@ FakePrograms::FakePrograms(const std::vector<std::string>& names) : path_("PATH"
     const std::string script = folder_ / name;
     // Each call appends its argument count and then its arguments, each ended by a NUL byte; one
     // append per call, so that a reader never sees half a record.
-    test::WriteFile(script, "#!/bin/sh\n{ printf '%s\\0' \"$#\"; for a in \"$@\"; do printf '%s\\0' \"$a\"; done; } > \"" +
-                                script + ".tmp.$$\"\ncat \"" + script + ".tmp.$$\" >> \"" + script +
-                                ".calls\"\nrm -f \"" + script + ".tmp.$$\"\n");
+    const std::string part = script + ".tmp.$$";
+    test::WriteFile(
+        script, "#!/bin/sh\n{ printf '%s\\0' \"$#\"; for a in \"$@\"; do printf '%s\\0' \"$a\"; done; } > \"" + part +
+                    "\"\ncat \"" + part + "\" >> \"" + script + ".calls\"\nrm -f \"" + part + "\"\n");
     if (::chmod(script.c_str(), 0700) != 0) throw std::runtime_error("chmod " + script);
   }
 }
