@@ -39,10 +39,11 @@
 
 #include "base/base64.h"
 #include "base/fs.h"
-#include "base/path.h"
 #include "connector/host.h"
 #include "connector/wire_json.h"
 #include "viewer/envelope.h"
+#include "support/memory_clipboard.h"
+#include "support/temp_dir.h"
 #include "viewer/reply_script.h"
 
 namespace {
@@ -65,33 +66,19 @@ std::string RandomBytes(size_t n, uint64_t seed = 7) {
   return bytes;
 }
 
-class NoClipboard : public tv::connector::Clipboard {
+// A temporary folder on the ordinary file system.
+class Scratch : public tv::test::TempDir {
  public:
-  tv::Result<std::vector<std::string>> ClipboardFiles() override { return files; }
-  tv::Result<std::string> ClipboardText() override { return std::string(); }
-  tv::Status SetClipboardFiles(const std::vector<std::string>&) override { return tv::Ok(); }
-  std::vector<std::string> files;
-};
-
-class Scratch {
- public:
-  Scratch() {
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/tv-bench-connector-XXXXXX";
-    if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-    path = pattern;
-  }
-  ~Scratch() { (void)tv::fs::RemoveAll(path); }
-  std::string path;
+  Scratch() : TempDir("tv-bench-connector") {}
 };
 
 // A started host in its own scratch folder.
 struct Bench {
   Bench() {
-    clipboard = std::make_shared<NoClipboard>();
+    clipboard = std::make_shared<tv::test::MemoryClipboard>();
     host.Clipboard = clipboard;
     host.Drag = [](const std::vector<std::string>&) { return tv::Ok(); };
-    host.CacheRoot = tv::path::Join({scratch.path, "cache"});
+    host.CacheRoot = scratch / "cache";
     if (!host.Start()) std::abort();
   }
   ~Bench() { host.Close(); }
@@ -129,7 +116,7 @@ struct Bench {
   }
 
   Scratch scratch;
-  std::shared_ptr<NoClipboard> clipboard;
+  std::shared_ptr<tv::test::MemoryClipboard> clipboard;
   Host host;
 };
 
@@ -220,7 +207,7 @@ class ChunkTextStep {
 class PlainWriteStep {
  public:
   PlainWriteStep(const Scratch& scratch, bool decode)
-      : file_(tv::path::Join({scratch.path, "plain.bin"})), fd_(open()), decode_(decode) {
+      : file_(scratch / "plain.bin"), fd_(open()), decode_(decode) {
     block_ = RandomBytes(kBlock);
     text_ = tv::base64::Encode(block_);
   }
@@ -266,7 +253,7 @@ constexpr size_t kOfferedBlocks = static_cast<size_t>(kOfferedFileSize / kBlock)
 // A 64 MiB file of random bytes, every block different, so that an answer that carried an earlier
 // block's bytes would be caught. Heads holds the base64 of each block's first six bytes.
 struct OfferedFile {
-  explicit OfferedFile(const Scratch& scratch) : path(tv::path::Join({scratch.path, "offered.bin"})) {
+  explicit OfferedFile(const Scratch& scratch) : path(scratch / "offered.bin") {
     const std::string content = RandomBytes(static_cast<size_t>(kOfferedFileSize), 11);
     auto fd = tv::fs::Open(path, O_WRONLY | O_CREAT | O_TRUNC, 0600);
     ok = fd && tv::fs::WriteAll(fd->get(), content, path) && fd->Close(path);
@@ -546,8 +533,8 @@ BENCHMARK(BM_TransferWithFinish)->UseRealTime()->Unit(benchmark::kMillisecond);
 void PlainWholeFile(benchmark::State& state, bool sync) {
   Scratch scratch;
   const std::string block = RandomBytes(kBlock);
-  const std::string part = tv::path::Join({scratch.path, ".plain.part"});
-  const std::string final = tv::path::Join({scratch.path, "plain.bin"});
+  const std::string part = scratch / ".plain.part";
+  const std::string final = scratch / "plain.bin";
   for (auto _ : state) {
     auto fd = tv::fs::Open(part, O_WRONLY | O_CREAT | O_EXCL, 0600);
     bool ok = static_cast<bool>(fd);

@@ -14,19 +14,20 @@
 #include <benchmark/benchmark.h>
 #include <pthread.h>
 #include <sched.h>
-#include <stdlib.h>
 #include <time.h>
 
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
-#include <filesystem>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "support/memory_clipboard.h"
+#include "support/temp_dir.h"
 #include "viewer/app.h"
 
 namespace {
@@ -60,19 +61,13 @@ class WaitingShell : public tv::viewer::Shell {
   std::string last;
 };
 
-class EmptyClipboard : public tv::connector::Clipboard {
- public:
-  tv::Result<std::vector<std::string>> ClipboardFiles() override { return std::vector<std::string>{}; }
-  tv::Result<std::string> ClipboardText() override { return std::string(); }
-  tv::Status SetClipboardFiles(const std::vector<std::string>&) override { return tv::Ok(); }
-};
-
 // One viewer with its own home folder and worker. Workers never end, so neither may what they use:
-// viewers are never destroyed, not even when the program ends.
+// viewers are never destroyed, not even when the program ends; only their home folders go, after
+// the viewers have shut down.
 struct Viewer {
   WaitingShell shell;
   std::unique_ptr<tv::viewer::App> app;
-  std::string home;
+  std::optional<tv::test::TempDir> home;
 };
 auto& viewers = *new std::vector<std::unique_ptr<Viewer>>;
 
@@ -117,11 +112,9 @@ bool UnpinThisThread(const std::vector<int>& cpus) {
 // affinity of the thread that starts it.
 Viewer* MakeViewer(int workerCpu) {
   auto viewer = std::make_unique<Viewer>();
-  char pattern[] = "/tmp/tv-bench-hello-XXXXXX";
-  if (mkdtemp(pattern) == nullptr) return nullptr;
-  viewer->home = pattern;
+  viewer->home.emplace("tv-bench-hello");
   viewer->app = std::make_unique<tv::viewer::App>(viewer->shell, "");
-  if (!viewer->app->createHost(std::make_shared<EmptyClipboard>(), viewer->home + "/.cache")) return nullptr;
+  if (!viewer->app->createHost(std::make_shared<tv::test::MemoryClipboard>(), *viewer->home / ".cache")) return nullptr;
 #if defined(__linux__)
   if (workerCpu >= 0 && !PinThisThread(workerCpu)) return nullptr;
 #endif
@@ -225,7 +218,7 @@ int main(int argc, char** argv) {
   benchmark::Shutdown();
   for (auto& viewer : viewers) {
     viewer->app->shutdown();
-    std::filesystem::remove_all(viewer->home);
+    viewer->home.reset();
   }
   return 0;
 }

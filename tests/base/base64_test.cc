@@ -6,10 +6,14 @@
 #include <string_view>
 #include <vector>
 
+#include "support/status_matchers.h"
+
 namespace tv::base64 {
 namespace {
 
 using namespace std::string_view_literals;
+using test::ErrorText;
+using test::IsOk;
 
 struct DecodeCase {
   std::string_view text;
@@ -109,11 +113,10 @@ TEST(Base64Decode, MatchesReferenceDecoder) {
     SCOPED_TRACE(testing::PrintToString(std::string(c.text)));
     const auto got = Decode(c.text);
     if (c.ok) {
-      ASSERT_TRUE(got.has_value()) << got.error().text();
+      ASSERT_THAT(got, IsOk());
       EXPECT_EQ(*got, c.bytes);
     } else {
-      ASSERT_FALSE(got.has_value()) << testing::PrintToString(*got);
-      EXPECT_EQ(got.error().text(), c.error);
+      EXPECT_THAT(got, ErrorText(c.error));
     }
   }
 }
@@ -128,13 +131,12 @@ TEST(Base64Decode, FaultsAndLineBreaksAtEveryPosition) {
     std::string bad = text;
     bad[at] = '*';
     const auto got = Decode(bad);
-    ASSERT_FALSE(got.has_value()) << at;
-    EXPECT_EQ(got.error().text(), "illegal base64 data at input byte " + std::to_string(at));
+    ASSERT_THAT(got, ErrorText("illegal base64 data at input byte " + std::to_string(at))) << at;
 
     std::string broken = text;
     broken.insert(at, at % 2 ? "\n" : "\r\n");
     const auto same = Decode(broken);
-    ASSERT_TRUE(same.has_value()) << at << ": " << same.error().text();
+    ASSERT_THAT(same, IsOk()) << at;
     EXPECT_EQ(*same, bytes);
   }
 }

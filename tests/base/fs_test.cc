@@ -10,15 +10,16 @@
 #include <string>
 
 #include "base/eintr.h"
-#include "files/temp_dir.h"
+#include "support/files.h"
+#include "support/temp_dir.h"
 
 namespace tv::fs {
 namespace {
 
-using files::testing::Exists;
-using files::testing::ReadFile;
-using files::testing::TempDir;
-using files::testing::Touch;
+using test::Exists;
+using test::ReadFile;
+using test::TempDir;
+using test::WriteFile;
 
 TEST(RetryOnEintr, RepeatsOnlyInterruptedCalls) {
   struct Case {
@@ -61,7 +62,7 @@ TEST(CreateNewAt, CreatesOnlyWhatIsNotThere) {
 
   // Whatever bears the name is left as it is: a file, a folder, a link (its target untouched,
   // dangling or not).
-  Touch(dir / "ziel", "fremd");
+  WriteFile(dir / "ziel", "fremd");
   ASSERT_EQ(::mkdir((dir / "ordner").c_str(), 0700), 0);
   ASSERT_EQ(::symlink((dir / "ziel").c_str(), (dir / "link").c_str()), 0);
   ASSERT_EQ(::symlink((dir / "nirgends").c_str(), (dir / "lose").c_str()), 0);

@@ -16,9 +16,9 @@ namespace {
 
 using testing_support::Cmd;
 using testing_support::HostTest;
-using testing_support::List;
 using testing_support::Pattern;
-using testing_support::ReadFile;
+using test::List;
+using test::ReadFile;
 
 // The text a JSON string literal (without its quotes) reads as.
 std::string TextOf(const std::string& literal) {

@@ -12,16 +12,20 @@
 #include <regex>
 
 #include "connector/host_fixture.h"
+#include "support/status_matchers.h"
 
 namespace tv::connector {
 namespace {
 
-using testing_support::Exists;
-using testing_support::List;
-using testing_support::Mode;
-using testing_support::ReadFile;
-using testing_support::TempDir;
-using testing_support::WriteFile;
+using test::ErrorText;
+using test::Exists;
+using test::IsOk;
+using test::List;
+using test::MemoryClipboard;
+using test::Mode;
+using test::ReadFile;
+using test::TempDir;
+using test::WriteFile;
 
 constexpr time_t kHour = 3600;
 
@@ -85,8 +89,7 @@ TEST(HostStart, RootThatIsAFileFails) {
   WriteFile(tmp / "root", "");
   HostOnRoot h(tmp / "root");
   auto started = h.host.Start();
-  ASSERT_FALSE(started);
-  EXPECT_EQ(started.error().text(), "mkdir " + (tmp / "root") + ": Not a directory");
+  EXPECT_THAT(started, ErrorText("mkdir " + (tmp / "root") + ": Not a directory"));
 }
 
 // One cache root with every kind of neighbour a stale-folder sweep must tell apart.
@@ -149,8 +152,7 @@ TEST(HostStart, UnreadableClipboardStopsStartBeforeAnythingIsRemoved) {
   HostOnRoot h(root);
   h.clipboard->filesError = "Pasteboard nicht erreichbar";
   auto started = h.host.Start();
-  ASSERT_FALSE(started);
-  EXPECT_EQ(started.error().text(), "Lokale Zwischenablage prüfen: Pasteboard nicht erreichbar");
+  ASSERT_THAT(started, ErrorText("Lokale Zwischenablage prüfen: Pasteboard nicht erreichbar"));
   ASSERT_NE(started.error().cause(), nullptr);
   EXPECT_EQ(started.error().cause()->text(), "Pasteboard nicht erreichbar");
   EXPECT_EQ(List(root), std::vector<std::string>{"session-old"});
@@ -256,7 +258,7 @@ TEST(HostStart, UnremovableStaleFolderIsNamedAndPassedOver) {
   ::testing::internal::CaptureStderr();
   auto started = h.host.Start();
   const std::string err = ::testing::internal::GetCapturedStderr();
-  EXPECT_TRUE(started) << started.error().text();
+  EXPECT_THAT(started, IsOk());
   EXPECT_TRUE(err.starts_with("Connector-Cache bereinigen: unlinkat " + root + "/session-stuck/sub")) << err;
   EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
   EXPECT_TRUE(Exists(root + "/session-stuck"));

@@ -8,15 +8,18 @@
 #include <vector>
 
 #include "connector/host_fixture.h"
+#include "support/status_matchers.h"
 
 namespace tv::connector {
 namespace {
 
 using testing_support::Cmd;
-using testing_support::Exists;
 using testing_support::HostTest;
-using testing_support::List;
-using testing_support::TempDir;
+using test::ErrorText;
+using test::Exists;
+using test::List;
+using test::MemoryClipboard;
+using test::TempDir;
 
 // One request of every command, with fields that would make each of them succeed on a live host.
 std::vector<Request> EveryCommand(const std::string& data) {
@@ -55,8 +58,7 @@ TEST_F(HostTest, AfterCloseEveryCommandFailsAndTouchesNothing) {
 
 TEST_F(HostTest, SecondStartFailsAndKeepsTheFirstSession) {
   auto again = host.Start();
-  ASSERT_FALSE(again);
-  EXPECT_EQ(again.error().text(), "Connector wurde bereits gestartet");
+  EXPECT_THAT(again, ErrorText("Connector wurde bereits gestartet"));
   EXPECT_EQ(host.SessionDir(), dir);
   EXPECT_EQ(List(tmp / "cache"), std::vector<std::string>{path::Base(dir)});
   EXPECT_EQ(Send(1, "a.txt", "a"), "");

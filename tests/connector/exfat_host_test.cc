@@ -13,9 +13,10 @@ namespace tv::connector {
 namespace {
 
 using testing_support::Cmd;
-using testing_support::List;
-using testing_support::ReadFile;
-using testing_support::TempDir;
+using test::List;
+using test::MemoryClipboard;
+using test::ReadFile;
+using test::TempDir;
 
 TEST(HostOnExfat, FinishedFilesAreCommittedAndRetained) {
   TempDir tmp;

@@ -18,8 +18,9 @@ namespace tv::connector {
 namespace {
 
 using testing_support::Cmd;
-using testing_support::List;
-using testing_support::TempDir;
+using test::List;
+using test::MemoryClipboard;
+using test::TempDir;
 
 constexpr rlim_t kLimit = 100000;  // more than one block, less than two
 

@@ -1,6 +1,5 @@
 #pragma once
-// A started host on a temporary cache and recording folder, with small helpers to send commands
-// and look at the disk.
+// A started host on a temporary cache and recording folder, with small helpers to send commands.
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -18,7 +17,9 @@
 #include "base/fs.h"
 #include "base/path.h"
 #include "connector/host.h"
-#include "connector/memory_clipboard.h"
+#include "support/files.h"
+#include "support/memory_clipboard.h"
+#include "support/temp_dir.h"
 
 namespace tv::connector {
 
@@ -39,67 +40,6 @@ class HostPeer {
 };
 
 namespace testing_support {
-
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = "/tmp/tv-connector-XXXXXX";
-    if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-    path_ = pattern;
-  }
-  ~TempDir() { (void)fs::RemoveAll(path_); }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::string& path() const { return path_; }
-  std::string operator/(std::string_view name) const { return path::Join({path_, name}); }
-
- private:
-  std::string path_;
-};
-
-inline void WriteFile(const std::string& path, std::string_view content) {
-  auto file = fs::Open(path, O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  ASSERT_TRUE(file) << file.error().text();
-  ASSERT_TRUE(fs::WriteAll(file->get(), content, path));
-}
-
-inline std::string ReadFile(const std::string& path) {
-  auto file = fs::Open(path, O_RDONLY);
-  if (!file) return "<" + file.error().text() + ">";
-  std::string out;
-  for (int64_t offset = 0;;) {
-    auto block = fs::ReadAt(file->get(), offset, 1 << 20, path);
-    if (!block || block->empty()) break;
-    offset += static_cast<int64_t>(block->size());
-    out += *block;
-  }
-  return out;
-}
-
-// Names in a folder, sorted; empty for a missing folder.
-inline std::vector<std::string> List(const std::string& folder) {
-  std::vector<std::string> names;
-  DIR* d = ::opendir(folder.c_str());
-  if (d == nullptr) return names;
-  while (dirent* e = ::readdir(d)) {
-    std::string name = e->d_name;
-    if (name != "." && name != "..") names.push_back(name);
-  }
-  ::closedir(d);
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-inline bool Exists(const std::string& path) {
-  struct stat st;
-  return ::lstat(path.c_str(), &st) == 0;
-}
-
-inline mode_t Mode(const std::string& path) {
-  struct stat st;
-  if (::lstat(path.c_str(), &st) != 0) return 0;
-  return st.st_mode;
-}
 
 // Bytes of the given length that are not all alike, so that misplaced blocks show.
 inline std::string Pattern(size_t n, unsigned seed = 1) {
@@ -123,7 +63,7 @@ inline Request Cmd(std::string cmd, uint32_t id = 0) {
 class HostTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    clipboard = std::make_shared<MemoryClipboard>();
+    clipboard = std::make_shared<test::MemoryClipboard>();
     host.Clipboard = clipboard;
     host.Drag = [this](const std::vector<std::string>& paths) -> Status {
       drags.push_back(paths);
@@ -184,8 +124,8 @@ class HostTest : public ::testing::Test {
 
   std::string Path(uint32_t id, const std::string& name) const { return path::Join({dir, std::to_string(id), name}); }
 
-  testing_support::TempDir tmp;
-  std::shared_ptr<MemoryClipboard> clipboard;
+  test::TempDir tmp;
+  std::shared_ptr<test::MemoryClipboard> clipboard;
   Host host;
   std::vector<std::vector<std::string>> drags;
   std::string dragError;

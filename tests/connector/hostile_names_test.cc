@@ -9,9 +9,9 @@ namespace tv::connector {
 namespace {
 
 using testing_support::HostTest;
-using testing_support::List;
-using testing_support::Mode;
-using testing_support::ReadFile;
+using test::List;
+using test::Mode;
+using test::ReadFile;
 
 TEST_F(HostTest, HostileNamesCommitOneSafeFileInTheTransferFolder) {
   struct Case {

@@ -11,12 +11,12 @@ namespace tv::connector {
 namespace {
 
 using testing_support::Cmd;
-using testing_support::Exists;
 using testing_support::HostTest;
-using testing_support::List;
 using testing_support::Pattern;
-using testing_support::ReadFile;
-using testing_support::WriteFile;
+using test::Exists;
+using test::List;
+using test::ReadFile;
+using test::WriteFile;
 
 constexpr const char* kBadRead = "Ungültige lokale Dateianforderung";
 constexpr int64_t k2GiB = int64_t{1} << 31;
@@ -256,7 +256,7 @@ TEST_F(OffersTest, CleanUpFailuresStopTheCleanUp) {
   // 1: its file replaced by a folder, which is not the host's to delete; 2: a stranger in its folder.
   ASSERT_EQ(::unlink(Path(1, "eins").c_str()), 0);
   ASSERT_TRUE(fs::MakeDir(Path(1, "eins"), 0700));
-  testing_support::WriteFile(dir + "/2/fremd", "x");
+  WriteFile(dir + "/2/fremd", "x");
 
   Response first = Do([&] {
     Request r = Cmd("clipboard-write");

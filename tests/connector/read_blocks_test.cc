@@ -13,7 +13,7 @@ namespace {
 using testing_support::Cmd;
 using testing_support::HostTest;
 using testing_support::Pattern;
-using testing_support::WriteFile;
+using test::WriteFile;
 
 class ReadBlocksTest : public HostTest {
  protected:

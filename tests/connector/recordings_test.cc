@@ -11,13 +11,13 @@ namespace tv::connector {
 namespace {
 
 using testing_support::Cmd;
-using testing_support::Exists;
 using testing_support::HostTest;
-using testing_support::List;
-using testing_support::Mode;
 using testing_support::Pattern;
-using testing_support::ReadFile;
-using testing_support::WriteFile;
+using test::Exists;
+using test::List;
+using test::Mode;
+using test::ReadFile;
+using test::WriteFile;
 
 constexpr const char* kBadName = "Ungültiger Aufzeichnungsname";
 constexpr const char* kBadBlock = "Ungültiger Aufzeichnungsblock";

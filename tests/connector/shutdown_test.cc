@@ -8,11 +8,11 @@ namespace tv::connector {
 namespace {
 
 using testing_support::Cmd;
-using testing_support::Exists;
 using testing_support::HostTest;
-using testing_support::List;
-using testing_support::ReadFile;
-using testing_support::WriteFile;
+using test::Exists;
+using test::List;
+using test::ReadFile;
+using test::WriteFile;
 
 int OpenDescriptors() {
   int n = 0;

@@ -14,12 +14,12 @@ namespace tv::connector {
 namespace {
 
 using testing_support::Cmd;
-using testing_support::Exists;
 using testing_support::HostTest;
-using testing_support::List;
-using testing_support::ReadFile;
-using testing_support::TempDir;
-using testing_support::WriteFile;
+using test::Exists;
+using test::List;
+using test::ReadFile;
+using test::TempDir;
+using test::WriteFile;
 
 class SwappedFolderTest : public HostTest {
  protected:

@@ -8,12 +8,12 @@ namespace tv::connector {
 namespace {
 
 using testing_support::Cmd;
-using testing_support::Exists;
 using testing_support::HostTest;
-using testing_support::List;
-using testing_support::Mode;
 using testing_support::Pattern;
-using testing_support::ReadFile;
+using test::Exists;
+using test::List;
+using test::Mode;
+using test::ReadFile;
 
 constexpr const char* kLimit = "Connector-Cachelimit erreicht (64 Dateien / 2 GB)";
 constexpr int64_t k2GiB = int64_t{1} << 31;
@@ -102,7 +102,7 @@ TEST_F(HostTest, BeginOfAHeldOrRunningIdIsRefused) {
 
 TEST_F(HostTest, BeginFailsWhenTheTransferFolderExists) {
   ASSERT_TRUE(fs::MakeDir(dir + "/7", 0700));
-  testing_support::WriteFile(dir + "/7/x", "keep");
+  test::WriteFile(dir + "/7/x", "keep");
   EXPECT_EQ(Begin(7, "f", 1), "mkdir " + dir + "/7: File exists");
   EXPECT_EQ(ReadFile(dir + "/7/x"), "keep");
   EXPECT_EQ(HostPeer::Bytes(host), 0);
@@ -190,7 +190,7 @@ TEST_F(HostTest, CancelFreesTheBudgetAndTheId) {
 
 TEST_F(HostTest, CancelReportsAFolderItCannotRemove) {
   ASSERT_EQ(Begin(1, "f", 10), "");
-  testing_support::WriteFile(dir + "/1/stranger", "x");
+  test::WriteFile(dir + "/1/stranger", "x");
   ::testing::internal::CaptureStderr();
   EXPECT_EQ(Cancel(1), "");
   EXPECT_EQ(::testing::internal::GetCapturedStderr(),

@@ -12,11 +12,11 @@ namespace tv::connector {
 namespace {
 
 using testing_support::Cmd;
-using testing_support::Exists;
 using testing_support::HostTest;
-using testing_support::List;
 using testing_support::Pattern;
-using testing_support::ReadFile;
+using test::Exists;
+using test::List;
+using test::ReadFile;
 
 // Files of this process cannot grow past the limit while it lives; writes then fail with EFBIG
 // instead of raising SIGXFSZ.

@@ -12,16 +12,17 @@
 #include "files/exfat_volume.h"
 #include "files/no_replace_rename.h"
 #include "files/receiver.h"
-#include "files/temp_dir.h"
+#include "support/files.h"
+#include "support/temp_dir.h"
 
 namespace tv::files {
 namespace {
 
 using testing::ExfatVolume;
-using testing::List;
-using testing::ReadFile;
-using testing::TempDir;
-using testing::Touch;
+using test::List;
+using test::ReadFile;
+using test::TempDir;
+using test::WriteFile;
 
 TEST(ExfatVolume, CommitsWithoutTheTwoRenamesAndNeverReplaces) {
   TempDir tmp;
@@ -33,7 +34,7 @@ TEST(ExfatVolume, CommitsWithoutTheTwoRenamesAndNeverReplaces) {
   const std::string& dir = volume->path();
 
   // The volume really lacks both.
-  Touch(dir + "/probe-a", "a");
+  WriteFile(dir + "/probe-a", "a");
   ASSERT_NE(::link((dir + "/probe-a").c_str(), (dir + "/probe-b").c_str()), 0);
   ASSERT_EQ(::unlink((dir + "/probe-a").c_str()), 0);
 
@@ -57,7 +58,7 @@ TEST(ExfatVolume, CommitsWithoutTheTwoRenamesAndNeverReplaces) {
   EXPECT_EQ(List(dir), (std::vector<std::string>{"REPORT (3).PDF", "report (2).pdf", "report.pdf"}));
 
   // The bare move refuses a taken name, in any letter case, and keeps the file it would move.
-  Touch(dir + "/from", "neu");
+  WriteFile(dir + "/from", "neu");
   auto moved = RenameNoReplace(dir + "/from", dir + "/Report.pdf");
   ASSERT_FALSE(moved);
   EXPECT_EQ(moved.error().errnum(), EEXIST);

@@ -7,21 +7,22 @@
 #include <cstring>
 #include <string>
 
-#include "files/temp_dir.h"
+#include "support/files.h"
+#include "support/temp_dir.h"
 
 namespace tv::files {
 namespace {
 
-using testing::ReadFile;
-using testing::TempDir;
-using testing::Touch;
+using test::ReadFile;
+using test::TempDir;
+using test::WriteFile;
 
 TEST(RenameNoReplaceAt, NamesBothPathsAndKeepsTheErrorNumber) {
   TempDir dir;
   auto folder = fs::Folder::Open(dir.path());
   ASSERT_TRUE(folder) << folder.error().text();
-  Touch(dir / "from", "neu");
-  Touch(dir / "taken", "alt");
+  WriteFile(dir / "from", "neu");
+  WriteFile(dir / "taken", "alt");
   auto moved = RenameNoReplaceAt(*folder, "from", "taken");
   ASSERT_FALSE(moved);
   EXPECT_EQ(moved.error().errnum(), EEXIST);

@@ -17,16 +17,19 @@
 #include "files/no_replace_rename.h"
 #include "files/page_cache.h"
 #include "files/safe_name.h"
-#include "files/temp_dir.h"
+#include "support/files.h"
+#include "support/status_matchers.h"
+#include "support/temp_dir.h"
 
 namespace tv::files {
 namespace {
 
-using testing::Exists;
-using testing::List;
-using testing::ReadFile;
-using testing::TempDir;
-using testing::Touch;
+using test::Exists;
+using test::IsOk;
+using test::List;
+using test::ReadFile;
+using test::TempDir;
+using test::WriteFile;
 
 constexpr int64_t kTwoGiB = int64_t{1} << 31;
 
@@ -77,7 +80,7 @@ TEST_F(ReceiverTest, ReceivesThroughAHiddenOwnerOnlyPartFile) {
   EXPECT_EQ(ReadFile(dir / entries[0]), "hello world");
 
   auto done = receiver.End(7);
-  ASSERT_TRUE(done) << done.error().text();
+  ASSERT_THAT(done, IsOk());
   EXPECT_EQ(done->path, dir / "report.pdf");
   EXPECT_FALSE(done->clip);
   EXPECT_EQ(ReadFile(done->path), "hello world");
@@ -169,7 +172,7 @@ TEST_F(ReceiverTest, SafeAndCollisionFreeFinalNames) {
     ASSERT_TRUE(receiver.Start(id, name, 1, false));
     ASSERT_TRUE(receiver.Write(id, "z"));
     auto done = receiver.End(id++);
-    ASSERT_TRUE(done) << done.error().text();
+    ASSERT_THAT(done, IsOk());
     EXPECT_EQ(done->path, dir / expected);
   }
   EXPECT_EQ(List(dir.path()),
@@ -178,7 +181,7 @@ TEST_F(ReceiverTest, SafeAndCollisionFreeFinalNames) {
 
 TEST_F(ReceiverTest, NeverWritesThroughALinkAtTheFinalName) {
   TempDir outside;
-  Touch(outside / "victim", "precious");
+  WriteFile(outside / "victim", "precious");
   ASSERT_EQ(::symlink((outside / "victim").c_str(), (dir / "report.pdf").c_str()), 0);
   ASSERT_EQ(::symlink((outside / "absent").c_str(), (dir / "report (2).pdf").c_str()), 0);
 
@@ -194,8 +197,8 @@ TEST_F(ReceiverTest, NeverWritesThroughALinkAtTheFinalName) {
 
 TEST(RenameNoReplace, RefusesEveryExistingEntry) {
   TempDir dir;
-  Touch(dir / "from", "data");
-  Touch(dir / "file");
+  WriteFile(dir / "from", "data");
+  WriteFile(dir / "file", "");
   ASSERT_EQ(::symlink((dir / "nowhere").c_str(), (dir / "dangling").c_str()), 0);
   for (const char* taken : {"file", "dangling"}) {
     auto moved = RenameNoReplace(dir / "from", dir / taken);
@@ -250,7 +253,7 @@ TEST_F(ReceiverTest, FailedStartEntersNothing) {
   EXPECT_NE(missing.error().text().find("No such file or directory"), std::string::npos);
 
   // The pasteboard subfolder cannot be made below a plain file.
-  Touch(dir / "plain");
+  WriteFile(dir / "plain", "");
   receiver.Dir = [&]() -> Result<fs::Folder> { return fs::Folder::Open(dir / "plain"); };
   EXPECT_FALSE(receiver.Start(1, "a", 1, true));
 
@@ -321,8 +324,8 @@ TEST_F(ReceiverTest, FailedCommitDeletesThePartFile) {
 
 TEST_F(ReceiverTest, NoFreeNameEndsWithAnErrorAndNoPartFile) {
   // Every candidate the search may try is taken.
-  Touch(dir / "n.txt");
-  for (int n = 2; n <= kUniquePathAttempts; ++n) Touch(dir / ("n (" + std::to_string(n) + ").txt"));
+  WriteFile(dir / "n.txt", "");
+  for (int n = 2; n <= kUniquePathAttempts; ++n) WriteFile(dir / ("n (" + std::to_string(n) + ").txt"), "");
   ASSERT_TRUE(receiver.Start(1, "n.txt", 1, false));
   ASSERT_TRUE(receiver.Write(1, "x"));
   EXPECT_EQ(Text(receiver.End(1)), "Kein freier Dateiname für n.txt");

@@ -5,13 +5,14 @@
 #include <string>
 
 #include "files/safe_name.h"
-#include "files/temp_dir.h"
+#include "support/files.h"
+#include "support/temp_dir.h"
 
 namespace tv::files {
 namespace {
 
-using testing::TempDir;
-using testing::Touch;
+using test::TempDir;
+using test::WriteFile;
 
 TEST(UniquePath, NumbersFromTwoAndKeepsTheExtension) {
   struct Case {
@@ -26,9 +27,9 @@ TEST(UniquePath, NumbersFromTwoAndKeepsTheExtension) {
   for (const auto& c : cases) {
     TempDir dir;
     EXPECT_EQ(UniquePath(dir.path(), c.name), dir / c.name);
-    Touch(dir / c.name);
+    WriteFile(dir / c.name, "");
     EXPECT_EQ(UniquePath(dir.path(), c.name), dir / c.second);
-    Touch(dir / c.second);
+    WriteFile(dir / c.second, "");
     EXPECT_EQ(UniquePath(dir.path(), c.name), dir / c.third);
     // Nothing is remembered: a gap is found again.
     ASSERT_EQ(::unlink((dir / c.second).c_str()), 0);
@@ -38,9 +39,9 @@ TEST(UniquePath, NumbersFromTwoAndKeepsTheExtension) {
 
 TEST(UniquePath, JoinsCleanly) {
   TempDir dir;
-  Touch(dir / "a.txt");
+  WriteFile(dir / "a.txt", "");
   ASSERT_EQ(::mkdir((dir / "sub").c_str(), 0700), 0);
-  Touch(dir / "sub" + "/b.txt");
+  WriteFile(dir / "sub" + "/b.txt", "");
   char cwd[PATH_MAX];
   ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
   ASSERT_EQ(::chdir(dir.path().c_str()), 0);
@@ -71,17 +72,17 @@ TEST(UniquePath, LinksAndFoldersOccupyTheirNames) {
 TEST(UniquePath, FailingLookupsCountAsTakenUntilTheSearchGivesUp) {
   TempDir dir;
   // Every lookup below a plain file fails with ENOTDIR; that is no proof of absence.
-  Touch(dir / "file");
+  WriteFile(dir / "file", "");
   EXPECT_EQ(UniquePath(dir / "file", "a.txt"), std::nullopt);
 }
 
 TEST(UniquePath, TriesExactlyTheBoundedNumberOfCandidates) {
   TempDir dir;
-  Touch(dir / "a.txt");
-  for (int n = 2; n < kUniquePathAttempts; ++n) Touch(dir / ("a (" + std::to_string(n) + ").txt"));
+  WriteFile(dir / "a.txt", "");
+  for (int n = 2; n < kUniquePathAttempts; ++n) WriteFile(dir / ("a (" + std::to_string(n) + ").txt"), "");
   const std::string last = dir / ("a (" + std::to_string(kUniquePathAttempts) + ").txt");
   EXPECT_EQ(UniquePath(dir.path(), "a.txt"), last);
-  Touch(last);
+  WriteFile(last, "");
   EXPECT_EQ(UniquePath(dir.path(), "a.txt"), std::nullopt);
 }
 

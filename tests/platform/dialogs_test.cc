@@ -8,12 +8,16 @@
 
 #include "platform/process.h"
 #include "platform/test_support.h"
+#include "support/files.h"
+#include "support/scoped_env.h"
+#include "support/temp_dir.h"
 
 namespace tv::platform {
 namespace {
 
-using testing_support::ScopedEnv;
-using testing_support::TempDir;
+using test::ReadFileIfExists;
+using test::ScopedEnv;
+using test::TempDir;
 
 // The scripts written out in full, piece by piece as osascript must receive them.
 const std::string kStopScript =
@@ -147,9 +151,9 @@ TEST(DialogText, ReplacesControlCharactersByOneSpaceEach) {
 TEST(Message, RunsOsascriptFromThePathAndWaitsForIt) {
   TempDir bin;
   testing_support::installStandIn(bin, "osascript");
-  const std::string record = bin.file("record");
+  const std::string record = bin / "record";
   const char* path = getenv("PATH");
-  ScopedEnv pathEnv("PATH", bin.path().string() + ":" + (path ? path : "/usr/bin:/bin"));
+  ScopedEnv pathEnv("PATH", bin.path() + ":" + (path ? path : "/usr/bin:/bin"));
   ScopedEnv recordEnv("TV_RECORD_FILE", record);
   // The record appears only after the delay: Message must have waited for the program's end.
   ScopedEnv delayEnv("TV_RECORD_DELAY", "0.3");
@@ -157,7 +161,7 @@ TEST(Message, RunsOsascriptFromThePathAndWaitsForIt) {
 
   Message("Tarvelinde\x7FViewer", "Start\tfehlgeschlagen\n\xC2\x85" "Ende", "stop");
 
-  const auto recorded = testing_support::readFile(record);
+  const auto recorded = ReadFileIfExists(record);
   ASSERT_TRUE(recorded.has_value()) << "Message returned before osascript had ended";
   const std::vector<std::string> expected{"-e", kStopScript, "--", "Start fehlgeschlagen\n Ende",
                                           "Tarvelinde Viewer", "OK", "0", "OK"};
@@ -166,7 +170,7 @@ TEST(Message, RunsOsascriptFromThePathAndWaitsForIt) {
 
 TEST(Message, ReturnsWhenOsascriptIsMissing) {
   TempDir empty;
-  ScopedEnv pathEnv("PATH", empty.path().string());
+  ScopedEnv pathEnv("PATH", empty.path());
   ASSERT_FALSE(RunAndWait("osascript", {}).has_value());
   Message("Tarvelinde Viewer", "Hinweis", "note");
 }

@@ -12,14 +12,20 @@
 #include <vector>
 
 #include "platform/test_support.h"
+#include "support/files.h"
+#include "support/scoped_env.h"
+#include "support/status_matchers.h"
+#include "support/temp_dir.h"
 
 namespace tv::platform {
 namespace {
 
+using test::IsOk;
+using test::ReadFile;
+using test::ReadFileIfExists;
+using test::ScopedEnv;
+using test::TempDir;
 using testing_support::eventually;
-using testing_support::readFile;
-using testing_support::ScopedEnv;
-using testing_support::TempDir;
 
 TEST(RunAndWait, GivesTheExitStatusOr128PlusTheSignal) {
   struct StatusCase {
@@ -29,7 +35,7 @@ TEST(RunAndWait, GivesTheExitStatusOr128PlusTheSignal) {
   for (const auto& [script, status] : std::vector<StatusCase>{
            {"exit 0", 0}, {"exit 3", 3}, {"exit 255", 255}, {"kill -TERM $$", 128 + SIGTERM}, {"kill -KILL $$", 128 + SIGKILL}}) {
     auto result = RunAndWait("sh", {"-c", script});
-    ASSERT_TRUE(result.has_value()) << result.error().text();
+    ASSERT_THAT(result, IsOk());
     EXPECT_EQ(*result, status) << script;
   }
 }
@@ -44,14 +50,14 @@ TEST(RunAndWait, PassesArgumentsVerbatimWithoutAShell) {
   TempDir bin;
   testing_support::installStandIn(bin, "tv-recorder");
   const char* path = getenv("PATH");
-  ScopedEnv pathEnv("PATH", bin.path().string() + ":" + (path ? path : "/usr/bin:/bin"));
-  ScopedEnv recordEnv("TV_RECORD_FILE", bin.file("record"));
+  ScopedEnv pathEnv("PATH", bin.path() + ":" + (path ? path : "/usr/bin:/bin"));
+  ScopedEnv recordEnv("TV_RECORD_FILE", bin / "record");
   const std::vector<std::string> args{"", "a b", "'\"$HOME;|*`id`", "-e", "--", "Größe\n2"};
 
   auto result = RunAndWait("tv-recorder", args);
-  ASSERT_TRUE(result.has_value()) << result.error().text();
+  ASSERT_THAT(result, IsOk());
   EXPECT_EQ(*result, 0);
-  auto record = readFile(bin.file("record"));
+  auto record = ReadFileIfExists(bin / "record");
   ASSERT_TRUE(record.has_value());
   EXPECT_EQ(testing_support::splitRecord(*record), args);
 }
@@ -59,9 +65,9 @@ TEST(RunAndWait, PassesArgumentsVerbatimWithoutAShell) {
 TEST(RunAndWait, PassesTheEnvironment) {
   TempDir dir;
   ScopedEnv probe("TV_PROCESS_PROBE", "wert mit leerzeichen");
-  auto result = RunAndWait("sh", {"-c", "printf %s \"$TV_PROCESS_PROBE\" > \"$1\"", "sh", dir.file("out")});
-  ASSERT_TRUE(result.has_value()) << result.error().text();
-  EXPECT_EQ(readFile(dir.file("out")), "wert mit leerzeichen");
+  auto result = RunAndWait("sh", {"-c", "printf %s \"$TV_PROCESS_PROBE\" > \"$1\"", "sh", dir / "out"});
+  ASSERT_THAT(result, IsOk());
+  EXPECT_EQ(ReadFile(dir / "out"), "wert mit leerzeichen");
 }
 
 // Makes fd refer to another open file for the test's duration.
@@ -88,7 +94,7 @@ TEST(RunAndWait, ChildReadsNothingAndWritesNowhere) {
   ASSERT_EQ(pipe(input), 0);
   ASSERT_EQ(write(input[1], "geerbt\n", 7), 7);
   close(input[1]);
-  const int captured = open(dir.file("captured").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  const int captured = open((dir / "captured").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   ASSERT_GE(captured, 0);
   std::fflush(stdout);
   std::fflush(stderr);
@@ -97,14 +103,14 @@ TEST(RunAndWait, ChildReadsNothingAndWritesNowhere) {
     Redirect in(STDIN_FILENO, input[0]);
     Redirect out(STDOUT_FILENO, captured);
     Redirect err(STDERR_FILENO, captured);
-    result = RunAndWait("sh", {"-c", "cat > \"$1\"; echo aus; echo fehler >&2", "sh", dir.file("read")});
+    result = RunAndWait("sh", {"-c", "cat > \"$1\"; echo aus; echo fehler >&2", "sh", dir / "read"});
   }
   close(input[0]);
   close(captured);
-  ASSERT_TRUE(result.has_value()) << result.error().text();
+  ASSERT_THAT(result, IsOk());
   EXPECT_EQ(*result, 0);
-  EXPECT_EQ(readFile(dir.file("read")), "");
-  EXPECT_EQ(readFile(dir.file("captured")), "");
+  EXPECT_EQ(ReadFile(dir / "read"), "");
+  EXPECT_EQ(ReadFile(dir / "captured"), "");
 }
 
 extern "C" void countAlarm(int) {}
@@ -124,7 +130,7 @@ TEST(RunAndWait, KeepsWaitingThroughInterruptedWaits) {
 
   setitimer(ITIMER_REAL, &stopped, nullptr);
   sigaction(SIGALRM, &previous, nullptr);
-  ASSERT_TRUE(result.has_value()) << result.error().text();
+  ASSERT_THAT(result, IsOk());
   EXPECT_EQ(*result, 7);
 }
 
@@ -136,12 +142,12 @@ TEST(StartDetached, FailsForAProgramNotOnThePath) {
 
 // The child writes its pid; afterwards it runs on for `lifetime` (a sleep) or ends at once.
 pid_t startReportingChild(const TempDir& dir, const std::string& lifetime) {
-  const std::string pidFile = dir.file("pid");
+  const std::string pidFile = dir / "pid";
   auto started = StartDetached(
       "sh", {"-c", "echo $$ > \"$1.tmp\" && mv \"$1.tmp\" \"$1\"" + lifetime, "sh", pidFile});
-  EXPECT_TRUE(started.has_value()) << started.error().text();
+  EXPECT_THAT(started, IsOk());
   std::optional<std::string> written;
-  EXPECT_TRUE(eventually([&] { return (written = readFile(pidFile)).has_value(); }));
+  EXPECT_TRUE(eventually([&] { return (written = ReadFileIfExists(pidFile)).has_value(); }));
   return written ? static_cast<pid_t>(std::stol(*written)) : -1;
 }
 

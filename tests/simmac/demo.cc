@@ -9,6 +9,7 @@
 
 #include "base/base64.h"
 #include "driver/scenario_run.h"
+#include "support/files.h"
 
 namespace {
 
@@ -99,7 +100,7 @@ int main() {
   }
   std::cout << "Exit status   " << run.exitStatus << "\n";
 
-  for (const auto& entry : simmac::driver::ListTree(sandbox.home() + "/Library/Caches/Tarvelinde/ViewerClipboard")) {
+  for (const auto& entry : tv::test::ListTree(sandbox.home() + "/Library/Caches/Tarvelinde/ViewerClipboard")) {
     if (entry.back() != '/' && entry.size() > fileName.size() &&
         entry.compare(entry.size() - fileName.size(), fileName.size(), fileName) == 0) {
       std::cout << "Kept on disk  ~/Library/Caches/Tarvelinde/ViewerClipboard/" << entry << "\n";

@@ -1,24 +1,29 @@
 #include "viewer/app.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <condition_variable>
-#include <filesystem>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/home_folder.h"
+#include "support/memory_clipboard.h"
+#include "support/scoped_env.h"
+#include "support/status_matchers.h"
+#include "support/temp_dir.h"
 
 namespace tv::viewer {
 namespace {
 
 using namespace std::chrono_literals;
+using test::ErrorText;
+using test::IsOk;
+using test::MemoryClipboard;
 
 // Records what the core asks of the platform. Drain posts are counted; tests call drain()
 // themselves, as the main run loop would.
@@ -80,17 +85,6 @@ class FakeShell : public Shell {
   int drained = 0;
 };
 
-class NoClipboard : public connector::Clipboard {
- public:
-  Result<std::vector<std::string>> ClipboardFiles() override {
-    if (fail) return Fail("Zwischenablage gesperrt");
-    return std::vector<std::string>{};
-  }
-  Result<std::string> ClipboardText() override { return std::string(); }
-  Status SetClipboardFiles(const std::vector<std::string>&) override { return Ok(); }
-  bool fail = false;
-};
-
 std::string script(const std::string& json) { return std::string(kReplyPrefix) + json + ")"; }
 
 const std::string kToken(43, 'T');
@@ -130,29 +124,19 @@ TEST(AppMessage, AFullQueueIsAnsweredAtOnceWithBusy) {
   EXPECT_EQ(app.requests().size(), 256u);
 }
 
+// A home folder of its own, as HOME.
 class AppWithHost : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/tv-app-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    home = pattern;
-    const char* old = getenv("HOME");
-    if (old != nullptr) oldHome = old;
-    setenv("HOME", home.c_str(), 1);
-  }
-  void TearDown() override {
-    if (oldHome) setenv("HOME", oldHome->c_str(), 1); else unsetenv("HOME");
-    std::filesystem::remove_all(home);
-  }
-  std::string home;
-  std::optional<std::string> oldHome;
+  test::TempDir homeFolder{"tv-app"};
+  const std::string home = homeFolder.path();
+  test::ScopedEnv homeSetting{"HOME", home};
 };
 
 TEST_F(AppWithHost, RequestsTravelThroughTheWorkerAndComeBackInOrder) {
   FakeShell shell;
   shell.recordings = home + "/Filme/";
   App* app = new App(shell, "");  // the worker outlives the test; the record is never freed
-  ASSERT_TRUE(app->createHost(std::make_shared<NoClipboard>(), home + "/cache").has_value());
+  ASSERT_THAT(app->createHost(std::make_shared<MemoryClipboard>(), home + "/cache"), IsOk());
   EXPECT_EQ(app->host->CacheRoot, home + "/cache/Tarvelinde/ViewerClipboard");
   EXPECT_EQ(app->host->RecordRoot, home + "/Filme/Tarvelinde");
   app->message(R"({"request":{"rid":5,"cmd":"hello"}})");
@@ -172,31 +156,28 @@ TEST_F(AppWithHost, RequestsTravelThroughTheWorkerAndComeBackInOrder) {
 TEST_F(AppWithHost, CleanedFoldersTheShellsDragTextAndNoRecordingsWithoutAFolder) {
   FakeShell shell;
   App app(shell, "");
-  ASSERT_TRUE(app.createHost(std::make_shared<NoClipboard>(), home + "//cache/./").has_value());
+  ASSERT_THAT(app.createHost(std::make_shared<MemoryClipboard>(), home + "//cache/./"), IsOk());
   EXPECT_EQ(app.host->CacheRoot, home + "/cache/Tarvelinde/ViewerClipboard");
   EXPECT_EQ(app.host->RecordRoot, "") << "the shell had no recordings folder";
   for (const auto& paths : {std::vector<std::string>{}, std::vector<std::string>{"/a", "/b"}}) {
     auto dragged = app.host->Drag(paths);
-    ASSERT_FALSE(dragged.has_value());
-    EXPECT_EQ(dragged.error().text(), "Ziehen geht hier nicht.");
+    EXPECT_THAT(dragged, ErrorText("Ziehen geht hier nicht."));
   }
   app.shutdown();
 }
 
 TEST_F(AppWithHost, MissingHomeAndFailedStart) {
-  unsetenv("HOME");
-  EXPECT_EQ(platform::HomeFromEnvironment().error().text(), "$HOME is not defined");
-  setenv("HOME", "", 1);
-  EXPECT_EQ(platform::HomeFromEnvironment().error().text(), "$HOME is not defined");
+  for (const std::optional<std::string>& none : {std::optional<std::string>(), std::optional<std::string>("")}) {
+    test::ScopedEnv noHome("HOME", none);
+    EXPECT_THAT(platform::HomeFromEnvironment(), ErrorText("$HOME is not defined"));
+  }
 
-  setenv("HOME", home.c_str(), 1);
   FakeShell shell;
   App app(shell, "");
-  auto clipboard = std::make_shared<NoClipboard>();
-  clipboard->fail = true;
+  auto clipboard = std::make_shared<MemoryClipboard>();
+  clipboard->filesError = "Zwischenablage gesperrt";
   auto started = app.createHost(clipboard, home + "/cache");
-  ASSERT_FALSE(started.has_value());
-  EXPECT_EQ(started.error().text(), "Lokale Zwischenablage: Lokale Zwischenablage pr\xC3\xBC" "fen: Zwischenablage gesperrt");
+  ASSERT_THAT(started, ErrorText("Lokale Zwischenablage: Lokale Zwischenablage pr\xC3\xBC" "fen: Zwischenablage gesperrt"));
   ASSERT_NE(started.error().cause(), nullptr);
   EXPECT_NE(app.host, nullptr) << "kept, so that termination closes it";
 }

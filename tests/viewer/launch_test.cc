@@ -5,8 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "support/status_matchers.h"
+
 namespace tv::viewer {
 namespace {
+
+using test::ErrorText;
+using test::IsOk;
 
 const std::string kToken = "AbCdEfGhIjKlMnOpQrStUvWxYz0123456789_-abcde";  // 43 characters
 const std::string kScheme = "tarvelinde-viewer:";
@@ -23,11 +28,10 @@ TEST_P(HandoffTokenCase, GivesTokenOrError) {
   const LinkCase& c = GetParam();
   auto token = handoffToken({c.link});
   if (c.ok) {
-    ASSERT_TRUE(token.has_value()) << token.error().text();
+    ASSERT_THAT(token, IsOk());
     EXPECT_EQ(*token, c.expected);
   } else {
-    ASSERT_FALSE(token.has_value()) << *token;
-    EXPECT_EQ(token.error().text(), c.expected);
+    EXPECT_THAT(token, ErrorText(c.expected));
   }
 }
 
@@ -70,8 +74,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(HandoffToken, NeedsExactlyOneEntry) {
   for (const auto& links : {std::vector<std::string>{}, std::vector<std::string>{kScheme + kToken, kScheme + kToken}}) {
     auto token = handoffToken(links);
-    ASSERT_FALSE(token.has_value());
-    EXPECT_EQ(token.error().text(), "missing launch link");
+    EXPECT_THAT(token, ErrorText("missing launch link"));
   }
 }
 

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "support/status_matchers.h"
+
 namespace tv::viewer {
 namespace {
 
@@ -134,7 +136,7 @@ TEST_P(ParseUrlCase, MatchesTheReferenceParser) {
     EXPECT_FALSE(url.has_value()) << "accepted with path " << testing::PrintToString(url->path);
     return;
   }
-  ASSERT_TRUE(url.has_value()) << url.error().text();
+  ASSERT_THAT(url, test::IsOk());
   EXPECT_EQ(url->scheme, c.scheme);
   EXPECT_EQ(url->opaque, c.opaque);
   EXPECT_EQ(url->user.has_value(), c.hasUser);

@@ -3,17 +3,22 @@
 #include <glib.h>
 #include <gtest/gtest.h>
 
-#include <fstream>
+#include <filesystem>
 #include <optional>
 #include <string>
 
-#include "platform/test_support.h"
+#include "support/files.h"
+#include "support/scoped_env.h"
+#include "support/status_matchers.h"
+#include "support/temp_dir.h"
 
 namespace tv::platform::linux_desktop {
 namespace {
 
-using testing_support::ScopedEnv;
-using testing_support::TempDir;
+using test::ErrorText;
+using test::ScopedEnv;
+using test::TempDir;
+using test::WriteFile;
 
 TEST(XdgFolders, CacheFolderFromTheBaseDirectorySettingOrTheHomeFolder) {
   struct row {
@@ -36,8 +41,7 @@ TEST(XdgFolders, CacheFolderFromTheBaseDirectorySettingOrTheHomeFolder) {
     ScopedEnv cache("XDG_CACHE_HOME", r.cache);
     auto folder = UserCacheFolder();
     if (r.expected.empty()) {
-      ASSERT_FALSE(folder.has_value());
-      EXPECT_EQ(folder.error().text(), "$HOME is not defined");
+      EXPECT_THAT(folder, ErrorText("$HOME is not defined"));
     } else {
       EXPECT_EQ(folder.value(), r.expected) << r.home.value_or("-") << " " << r.cache.value_or("-");
     }
@@ -46,25 +50,25 @@ TEST(XdgFolders, CacheFolderFromTheBaseDirectorySettingOrTheHomeFolder) {
 
 TEST(XdgFolders, VideosFolderFromTheUserDirectorySettingsOtherwiseVideosInHome) {
   TempDir root;
-  const std::string home = root.file("home");
+  const std::string home = root / "home";
   ScopedEnv homeSetting("HOME", home);
-  ScopedEnv config("XDG_CONFIG_HOME", root.file("config"));
-  std::filesystem::create_directories(root.file("config"));
+  ScopedEnv config("XDG_CONFIG_HOME", root / "config");
+  std::filesystem::create_directories(root / "config");
 
   g_reload_user_special_dirs_cache();
   EXPECT_EQ(UserVideosFolder().value(), home + "/Videos") << "no settings";
 
-  std::ofstream(root.file("config/user-dirs.dirs")) << "XDG_VIDEOS_DIR=\"$HOME/Filme\"\n";
+  WriteFile(root / "config/user-dirs.dirs", "XDG_VIDEOS_DIR=\"$HOME/Filme\"\n");
   g_reload_user_special_dirs_cache();
   EXPECT_EQ(UserVideosFolder().value(), home + "/Filme");
 
   // A setting that names the home folder itself means "none": recordings never land in HOME.
-  std::ofstream(root.file("config/user-dirs.dirs")) << "XDG_VIDEOS_DIR=\"$HOME/\"\n";
+  WriteFile(root / "config/user-dirs.dirs", "XDG_VIDEOS_DIR=\"$HOME/\"\n");
   g_reload_user_special_dirs_cache();
   EXPECT_EQ(UserVideosFolder().value(), home + "/Videos");
 
   ScopedEnv noHome("HOME", std::nullopt);
-  EXPECT_EQ(UserVideosFolder().error().text(), "$HOME is not defined");
+  EXPECT_THAT(UserVideosFolder(), ErrorText("$HOME is not defined"));
   g_reload_user_special_dirs_cache();
 }
 

@@ -1,10 +1,7 @@
 #include "platform/mac/pasteboard.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <unistd.h>
 
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -14,6 +11,10 @@
 #include "loader/mapping_loader.h"
 #include "platform/mac/desktop.h"
 #include "platform/mac/objc.h"
+#include "support/files.h"
+#include "support/scoped_env.h"
+#include "support/status_matchers.h"
+#include "support/temp_dir.h"
 
 namespace tv::platform::mac {
 namespace {
@@ -23,7 +24,7 @@ class Pasteboard : public ::testing::Test {
  protected:
   void SetUp() override {
     auto made = NewDesktop(Options{.HostMode = false, .SAS = {}, .ClipboardOnly = true}, binding_);
-    ASSERT_TRUE(made) << made.error().text();
+    ASSERT_THAT(made, test::IsOk());
     desktop_ = *made;
     put({});
   }
@@ -48,15 +49,10 @@ FrameworkBinding Pasteboard::binding_(Pasteboard::loader_);
 
 // Runs simulated-system actions at once, as a scenario's "at launch" steps run.
 void runActions(const std::string& lines) {
-  char path[] = "/tmp/tv-pasteboard-script-XXXXXX";
-  const int fd = ::mkstemp(path);
-  ASSERT_GE(fd, 0);
-  ::close(fd);
-  std::ofstream(path) << lines;
-  ::setenv("SIMMAC_SCRIPT", path, 1);
+  test::TempDir dir("tv-pasteboard-script");
+  test::WriteFile(dir / "script", lines);
+  test::ScopedEnv script("SIMMAC_SCRIPT", dir / "script");
   simmac::Scenario::Load().RunLaunchSteps();
-  ::unsetenv("SIMMAC_SCRIPT");
-  ::unlink(path);
 }
 
 std::vector<std::string> files(Desktop& desktop) {
@@ -129,8 +125,7 @@ TEST_F(Pasteboard, ARefusedWriteIsAnErrorAndLeavesThePasteboardEmpty) {
   runActions("at launch pasteboard-refuse-writes on\n");
   auto written = desktop_->SetClipboardFiles({"/a", "/b"});
   runActions("at launch pasteboard-refuse-writes off\n");
-  ASSERT_FALSE(written);
-  EXPECT_EQ(written.error().text(), "Dateien konnten nicht in die Zwischenablage gelegt werden");
+  EXPECT_THAT(written, test::ErrorText("Dateien konnten nicht in die Zwischenablage gelegt werden"));
   EXPECT_EQ(simmac::PasteboardItemsJson(), "{\"items\":[]}");
   EXPECT_EQ(text(*desktop_), "");
 }

@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,8 +14,9 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <stdexcept>
 #include <thread>
+
+#include "support/files.h"
 
 extern char** environ;
 
@@ -116,15 +116,7 @@ std::string RunResult::Describe() const {
   return out.str();
 }
 
-Sandbox::Sandbox() {
-  const char* tmp = std::getenv("TMPDIR");
-  std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/simmac-XXXXXX";
-  std::vector<char> buffer(pattern.begin(), pattern.end());
-  buffer.push_back('\0');
-  if (::mkdtemp(buffer.data()) == nullptr) throw std::runtime_error("mkdtemp: " + std::string(std::strerror(errno)));
-  root_ = buffer.data();
-  home_ = root_ + "/home";
-  bin_ = root_ + "/bin";
+Sandbox::Sandbox() : home_(root_ / "home"), bin_(root_ / "bin") {
   std::filesystem::create_directory(home_);
   std::filesystem::create_directory(bin_);
   for (const char* program : {"osascript", "open"}) {
@@ -132,27 +124,20 @@ Sandbox::Sandbox() {
   }
 }
 
+// The viewer may have left folders without write permission for the owner; the folder's removal
+// sees to those.
 Sandbox::~Sandbox() {
   const char* keep = std::getenv("SIMMAC_KEEP");
-  if (keep != nullptr && std::string_view(keep) == "1") return;
-  std::error_code ignored;
-  // The viewer may have left folders without write permission for the owner.
-  for (auto it = std::filesystem::recursive_directory_iterator(root_, ignored);
-       it != std::filesystem::recursive_directory_iterator(); it.increment(ignored)) {
-    if (it->is_directory(ignored) && !it->is_symlink(ignored)) {
-      std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ignored);
-    }
-  }
-  std::filesystem::remove_all(root_, ignored);
+  if (keep != nullptr && std::string_view(keep) == "1") root_.Keep();
 }
 
 RunResult Sandbox::Run(const RunOptions& options) const {
   static int runNumber = 0;
   const std::string tag = std::to_string(++runNumber);
-  const std::string tracePath = root_ + "/trace-" + tag + ".log";
-  const std::string scriptPath = root_ + "/script-" + tag + ".txt";
-  const std::string errorPath = root_ + "/stderr-" + tag + ".txt";
-  if (!options.script.empty()) WriteFile(scriptPath, options.script);
+  const std::string tracePath = root_ / ("trace-" + tag + ".log");
+  const std::string scriptPath = root_ / ("script-" + tag + ".txt");
+  const std::string errorPath = root_ / ("stderr-" + tag + ".txt");
+  if (!options.script.empty()) tv::test::WriteFile(scriptPath, options.script);
 
   std::vector<std::string> environment;
   for (char** entry = environ; *entry != nullptr; ++entry) {
@@ -210,7 +195,7 @@ RunResult Sandbox::Run(const RunOptions& options) const {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   result.trace = Trace::Read(tracePath);
-  result.standardError = ReadFile(errorPath);
+  result.standardError = tv::test::ReadFile(errorPath);
   return result;
 }
 
@@ -253,35 +238,6 @@ std::vector<std::string> OpenedAddresses(const Trace& trace) {
     addresses.push_back(joined);
   }
   return addresses;
-}
-
-std::vector<std::string> ListTree(const std::string& folder) {
-  std::vector<std::string> entries;
-  std::error_code error;
-  for (auto it = std::filesystem::recursive_directory_iterator(folder, error);
-       !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
-    std::string relative = std::filesystem::relative(it->path(), folder).string();
-    entries.push_back(relative + (it->is_directory() ? "/" : ""));
-  }
-  std::sort(entries.begin(), entries.end());
-  return entries;
-}
-
-bool Exists(const std::string& path) {
-  struct stat info {};
-  return ::lstat(path.c_str(), &info) == 0;
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream content;
-  content << in.rdbuf();
-  return content.str();
-}
-
-void WriteFile(const std::string& path, std::string_view content) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << content;
 }
 
 }  // namespace simmac::driver

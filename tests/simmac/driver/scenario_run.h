@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "driver/json.h"
+#include "support/temp_dir.h"
 
 namespace simmac::driver {
 
@@ -55,6 +56,7 @@ struct RunResult {
   std::string Describe() const;
 };
 
+// The folder goes at the end, unless SIMMAC_KEEP=1 keeps it for a look.
 class Sandbox {
  public:
   Sandbox();
@@ -62,12 +64,13 @@ class Sandbox {
   Sandbox(const Sandbox&) = delete;
   Sandbox& operator=(const Sandbox&) = delete;
 
-  const std::string& root() const { return root_; }
+  const std::string& root() const { return root_.path(); }
   const std::string& home() const { return home_; }
   RunResult Run(const RunOptions& options) const;
 
  private:
-  std::string root_, home_, bin_;
+  tv::test::TempDir root_{"simmac"};
+  std::string home_, bin_;
 };
 
 // The viewer page address for a token and the launch link that carries it.
@@ -86,11 +89,5 @@ struct Dialog {
 std::vector<Dialog> Dialogs(const Trace& trace);
 // The addresses the recording open received, in order.
 std::vector<std::string> OpenedAddresses(const Trace& trace);
-
-// The file tree below a folder: relative paths, folders ending in "/".
-std::vector<std::string> ListTree(const std::string& folder);
-bool Exists(const std::string& path);
-std::string ReadFile(const std::string& path);
-void WriteFile(const std::string& path, std::string_view content);
 
 }  // namespace simmac::driver

@@ -3,11 +3,11 @@
 
 #include <dlfcn.h>
 
-#include <cstdlib>
 #include <string>
 
 #include "runtime/objc.h"
 #include "runtime_tests/frameworks.h"
+#include "support/scoped_env.h"
 
 namespace {
 
@@ -18,14 +18,7 @@ constexpr const char* kRequiredCoreGraphics[] = {
     "CGEventCreateScrollWheelEvent2", "CGEventSetFlags", "CGEventSetType", "CGEventSetIntegerValueField", "CGEventPost",
 };
 
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : name_(name) { ::setenv(name, value, 1); }
-  ~ScopedEnv() { ::unsetenv(name_); }
-
- private:
-  const char* name_;
-};
+using tv::test::ScopedEnv;
 
 TEST(MappingLoader, FrameworksRegisterTheirClassesAndProtocols) {
   simmac::testing::LoadFrameworks();

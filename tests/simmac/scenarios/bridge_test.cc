@@ -65,7 +65,7 @@ TEST(Bridge, CloseMessageClosesTheWindowAndTerminationRemovesTheSessionFolder) {
   EXPECT_EQ(t.First("delegate.shouldTerminateAfterLastWindowClosed")->data["reply"].integer(), 1);
   // The request that came with the close is neither handled nor answered.
   EXPECT_EQ(t.Count("webview.evaluate"), 0u);
-  EXPECT_TRUE(driver::Exists(CacheRoot(sandbox.home())));
+  EXPECT_TRUE(Exists(CacheRoot(sandbox.home())));
   EXPECT_TRUE(SessionFolders(sandbox.home()).empty()) << run.Describe();
 }
 

@@ -26,7 +26,7 @@ TEST(Clipboard, ReceivedFileGoesOnThePasteboardAndOutlivesTheApplication) {
   auto sessions = SessionFolders(sandbox.home());
   ASSERT_EQ(sessions.size(), 1u) << run.Describe();
   const std::string file = CacheRoot(sandbox.home()) + "/" + sessions[0] + "/1/bericht.txt";
-  EXPECT_EQ(driver::ReadFile(file), "Hallo Welt!");
+  EXPECT_EQ(ReadFile(file), "Hallo Welt!");
 
   std::vector<std::string> replies = Replies(run.trace);
   ASSERT_EQ(replies.size(), 6u) << run.Describe();
@@ -53,7 +53,7 @@ TEST(Clipboard, LocalFilesAndTextAreReadFromThePasteboard) {
   Sandbox sandbox;
   const std::string folder = sandbox.root() + "/files";
   std::filesystem::create_directory(folder);
-  driver::WriteFile(folder + "/notiz.txt", "Notiz");
+  WriteFile(folder + "/notiz.txt", "Notiz");
   const std::string script =
       // The web address is no file URL: the reading option leaves it out.
       "at 0.3 pasteboard-set-urls file://" + folder + "/notiz.txt https://example.com/page\n"
@@ -116,7 +116,7 @@ TEST(Clipboard, QuitWhileAClipboardReadWaitsForTheMainThreadEndsAtOnce) {
     EXPECT_EQ(SessionFolders(sandbox.home()).size(), c.sessionKept ? 1u : 0u) << run.Describe();
     if (c.sessionKept) {
       const std::string file = CacheRoot(sandbox.home()) + "/" + SessionFolders(sandbox.home())[0] + "/1/bericht.txt";
-      EXPECT_EQ(driver::ReadFile(file), "Hallo");
+      EXPECT_EQ(ReadFile(file), "Hallo");
       EXPECT_EQ(t.First("pasteboard.final")->data["items"].dump(), R"([{"url":"file://)" + file + R"("}])");
     }
   }
@@ -128,7 +128,7 @@ TEST(Clipboard, PasteboardIsOnlyEverUsedOnTheMainThread) {
   Sandbox sandbox;
   const std::string folder = sandbox.root() + "/files";
   std::filesystem::create_directory(folder);
-  driver::WriteFile(folder + "/a.txt", "a");
+  WriteFile(folder + "/a.txt", "a");
   const std::string script =
       "at 0.3 pasteboard-set-files " + folder + "/a.txt\n"
       "at 0.3 " + MainMessage(R"({"request":{"rid":1,"cmd":"clipboard-read"}})") + "\n"
@@ -198,7 +198,7 @@ TEST(Recording, SessionRecordingGoesIntoTheMoviesFolder) {
     EXPECT_EQ(replies[0], R"({"rid":1,"text":")" + path + R"("})");
     EXPECT_EQ(replies[1], R"({"rid":2})");
     EXPECT_EQ(replies[2], R"({"rid":3,"text":")" + path + R"("})");
-    EXPECT_EQ(driver::ReadFile(path), "GIF89a");
+    EXPECT_EQ(ReadFile(path), "GIF89a");
   }
 }
 

@@ -76,7 +76,7 @@ TEST(Launch, LinkOnTheCommandLineOpensTheViewerAtOnce) {
   // The desktop is for the pasteboard only: no permission probe runs.
   EXPECT_EQ(t.Count("cg.call") + t.Count("ax.call"), 0u);
   // Without clipboard files the session folder goes with the host.
-  EXPECT_TRUE(driver::Exists(CacheRoot(sandbox.home())));
+  EXPECT_TRUE(Exists(CacheRoot(sandbox.home())));
   EXPECT_TRUE(SessionFolders(sandbox.home()).empty());
 }
 

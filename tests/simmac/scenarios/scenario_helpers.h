@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "driver/scenario_run.h"
+#include "support/files.h"
 
 namespace simmac::scenarios {
 
@@ -17,6 +18,10 @@ using driver::RunOptions;
 using driver::RunResult;
 using driver::Sandbox;
 using driver::Trace;
+using tv::test::Exists;
+using tv::test::ListTree;
+using tv::test::ReadFile;
+using tv::test::WriteFile;
 
 inline const std::string kOrigin = TV_PORTAL_ORIGIN;
 inline const std::string kTokenA = "A123456789b123456789c123456789d123456789_-Z";
@@ -70,7 +75,7 @@ inline std::string CacheRoot(const std::string& home) { return home + "/Library/
 // The session folders under the cache root.
 inline std::vector<std::string> SessionFolders(const std::string& home) {
   std::vector<std::string> sessions;
-  for (const auto& entry : driver::ListTree(CacheRoot(home))) {
+  for (const auto& entry : ListTree(CacheRoot(home))) {
     if (entry.rfind("session-", 0) == 0 && entry.back() == '/' && std::count(entry.begin(), entry.end(), '/') == 1) {
       sessions.push_back(entry.substr(0, entry.size() - 1));
     }

@@ -178,7 +178,7 @@ TEST(Startup, MissingHomeIsReportedAndTheApplicationQuits) {
 
 TEST(Startup, CacheRootThatCannotBeCreatedIsReported) {
   Sandbox sandbox;
-  driver::WriteFile(sandbox.home() + "/Library", "a plain file where a folder belongs");
+  WriteFile(sandbox.home() + "/Library", "a plain file where a folder belongs");
   RunResult run = sandbox.Run({.arguments = {driver::LaunchLink(kTokenA)}});
   ExpectTerminatedThroughDelegate(run);
   auto dialogs = driver::Dialogs(run.trace);

@@ -11,6 +11,8 @@
 #include "failing_loader.h"
 #include "fake_programs.h"
 #include "platform/mac/objc.h"
+#include "support/scoped_env.h"
+#include "support/status_matchers.h"
 #include "test_objects.h"
 #include "viewer/app.h"
 
@@ -84,7 +86,7 @@ TEST(RegisterController, DefinesTheClassWithTheKnownProtocolsAndTheTenMethodsInO
   ASSERT_EQ(objc_getProtocol("NSApplicationDelegate"), nullptr);
   ASSERT_EQ(objc_getProtocol("WKNavigationDelegate"), nullptr);
   Registered& r = registered();
-  ASSERT_TRUE(r.controller) << r.controller.error().text();
+  ASSERT_THAT(r.controller, test::IsOk());
 
   Class cls = objc_getClass(kControllerClassName);
   ASSERT_NE(cls, nullptr);
@@ -217,7 +219,7 @@ TEST(ControllerMethods, LaunchFlowReachesTheRecord) {
   ASSERT_TRUE(r.controller);
   id controller = *r.controller;
   FakePrograms programs({"osascript"});
-  ::setenv("HOME", "/tmp", 1);
+  test::ScopedEnv home("HOME", "/tmp");
 
   // Before any viewer: termination has no host to close.
   send<void>(controller, sel("applicationWillTerminate:"), static_cast<id>(nullptr));
@@ -274,7 +276,7 @@ TEST(ControllerMethods, EachInstanceActsOnItsOwnRecord) {
   id firstController = newController(cls, first);
   id secondController = newController(cls, second);
   FakePrograms programs({"osascript"});
-  ::setenv("HOME", "/tmp", 1);
+  test::ScopedEnv home("HOME", "/tmp");
 
   // A good link starts the viewer of the record it reaches (which fails here, shown in a dialog);
   // a record that has started ignores further links, another record has not started yet.

@@ -1,45 +1,42 @@
 #include "fake_programs.h"
 
-#include <stdlib.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <chrono>
-#include <filesystem>
-#include <fstream>
+#include <cstdlib>
 #include <sstream>
+#include <stdexcept>
 #include <thread>
+
+#include "support/files.h"
 
 namespace tv::viewer::mac::testing {
 
-FakePrograms::FakePrograms(const std::vector<std::string>& names) {
-  char pattern[] = "/tmp/tv-fake-programs-XXXXXX";
-  folder_ = ::mkdtemp(pattern);
-  for (const std::string& name : names) {
-    const std::string script = folder_ + "/" + name;
-    std::ofstream out(script);
-    // Each call appends its argument count and then its arguments, each ended by a NUL byte; one
-    // append per call, so that a reader never sees half a record.
-    out << "#!/bin/sh\n{ printf '%s\\0' \"$#\"; for a in \"$@\"; do printf '%s\\0' \"$a\"; done; } > \"" << script
-        << ".tmp.$$\"\ncat \"" << script << ".tmp.$$\" >> \"" << script << ".calls\"\nrm -f \"" << script
-        << ".tmp.$$\"\n";
-    out.close();
-    ::chmod(script.c_str(), 0700);
-  }
-  const char* path = ::getenv("PATH");
-  savedPath_ = path != nullptr ? path : "";
-  ::setenv("PATH", (folder_ + ":" + savedPath_).c_str(), 1);
+namespace {
+
+std::string pathNow() {
+  const char* path = std::getenv("PATH");
+  return path != nullptr ? path : "";
 }
 
-FakePrograms::~FakePrograms() {
-  ::setenv("PATH", savedPath_.c_str(), 1);
-  std::error_code ignored;
-  std::filesystem::remove_all(folder_, ignored);
+}  // namespace
+
+FakePrograms::FakePrograms(const std::vector<std::string>& names) : path_("PATH", folder_.path() + ":" + pathNow()) {
+  for (const std::string& name : names) {
+    const std::string script = folder_ / name;
+    // Each call appends its argument count and then its arguments, each ended by a NUL byte; one
+    // append per call, so that a reader never sees half a record.
+    const std::string part = script + ".tmp.$$";
+    test::WriteFile(
+        script, "#!/bin/sh\n{ printf '%s\\0' \"$#\"; for a in \"$@\"; do printf '%s\\0' \"$a\"; done; } > \"" + part +
+                    "\"\ncat \"" + part + "\" >> \"" + script + ".calls\"\nrm -f \"" + part + "\"\n");
+    if (::chmod(script.c_str(), 0700) != 0) throw std::runtime_error("chmod " + script);
+  }
 }
 
 std::vector<std::vector<std::string>> FakePrograms::calls(const std::string& name) const {
   std::vector<std::vector<std::string>> result;
-  std::ifstream in(folder_ + "/" + name + ".calls", std::ios::binary);
+  std::istringstream in(test::ReadFileIfExists(folder_ / (name + ".calls")).value_or(""));
   for (std::string count; std::getline(in, count, '\0');) {
     std::vector<std::string> args(std::stoul(count));
     for (std::string& arg : args) std::getline(in, arg, '\0');

@@ -6,12 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "support/scoped_env.h"
+#include "support/temp_dir.h"
+
 namespace tv::viewer::mac::testing {
 
 class FakePrograms {
  public:
   explicit FakePrograms(const std::vector<std::string>& names);
-  ~FakePrograms();
   FakePrograms(const FakePrograms&) = delete;
   FakePrograms& operator=(const FakePrograms&) = delete;
 
@@ -21,8 +23,9 @@ class FakePrograms {
   bool waitForCalls(const std::string& name, size_t count) const;
 
  private:
-  std::string folder_;
-  std::string savedPath_;
+  // In this order, so that PATH is back before the folder goes.
+  test::TempDir folder_{"tv-fake-programs"};
+  test::ScopedEnv path_;
 };
 
 }  // namespace tv::viewer::mac::testing

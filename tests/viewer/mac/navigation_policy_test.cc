@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "fake_programs.h"
+#include "support/scoped_env.h"
 #include "test_objects.h"
 
 namespace tv::viewer::mac {
@@ -96,8 +97,7 @@ TEST(OpenExternal, StartsOpenOnlyForHttpAndHttpsAddressesAndIgnoresAMissingProgr
     ASSERT_TRUE(programs.waitForCalls("open", 1));
     EXPECT_EQ(programs.calls("open"), (std::vector<std::vector<std::string>>{{"https://example.org/a b"}}));
   }
-  FakePrograms nothing({});
-  ::setenv("PATH", "/nonexistent-folder", 1);
+  test::ScopedEnv noPrograms("PATH", "/nonexistent-folder");
   openExternal("https://example.org/");  // fails to start; nothing to report
 }
 

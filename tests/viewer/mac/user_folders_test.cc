@@ -1,38 +1,29 @@
 #include "viewer/mac/user_folders.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <optional>
 #include <string>
 
+#include "support/scoped_env.h"
+#include "support/status_matchers.h"
+
 namespace tv::viewer::mac {
 namespace {
 
-class HomeSetting : public ::testing::Test {
- protected:
-  void SetUp() override {
-    if (const char* home = getenv("HOME")) old = home;
-  }
-  void TearDown() override {
-    if (old) setenv("HOME", old->c_str(), 1); else unsetenv("HOME");
-  }
-  std::optional<std::string> old;
-};
-
-TEST_F(HomeSetting, CachesAndMoviesLieInTheHomeFolder) {
+TEST(HomeSetting, CachesAndMoviesLieInTheHomeFolder) {
   for (const char* home : {"/Users/demo", "/Users/demo/"}) {
-    setenv("HOME", home, 1);
+    test::ScopedEnv setting("HOME", home);
     EXPECT_EQ(UserCacheFolder().value(), "/Users/demo/Library/Caches") << home;
     EXPECT_EQ(UserMoviesFolder().value(), "/Users/demo/Movies") << home;
   }
 }
 
-TEST_F(HomeSetting, NoHomeNoFolders) {
-  for (bool empty : {false, true}) {
-    if (empty) setenv("HOME", "", 1); else unsetenv("HOME");
-    EXPECT_EQ(UserCacheFolder().error().text(), "$HOME is not defined");
-    EXPECT_EQ(UserMoviesFolder().error().text(), "$HOME is not defined");
+TEST(HomeSetting, NoHomeNoFolders) {
+  for (const std::optional<std::string>& none : {std::optional<std::string>(), std::optional<std::string>("")}) {
+    test::ScopedEnv setting("HOME", none);
+    EXPECT_THAT(UserCacheFolder(), test::ErrorText("$HOME is not defined"));
+    EXPECT_THAT(UserMoviesFolder(), test::ErrorText("$HOME is not defined"));
   }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // A clipboard in memory: files and text, each operation can be made to fail, and every
-// SetClipboardFiles call is kept.
+// SetClipboardFiles call is kept. Empty and willing by default, so that it also serves where a
+// clipboard is only needed to be there.
 
 #include <optional>
 #include <string>
@@ -8,9 +9,9 @@
 
 #include "connector/clipboard.h"
 
-namespace tv::connector {
+namespace tv::test {
 
-class MemoryClipboard : public Clipboard {
+class MemoryClipboard : public connector::Clipboard {
  public:
   Result<std::vector<std::string>> ClipboardFiles() override {
     if (filesError) return Fail(*filesError);
@@ -36,4 +37,4 @@ class MemoryClipboard : public Clipboard {
   std::vector<std::vector<std::string>> sets;
 };
 
-}  // namespace tv::connector
+}  // namespace tv::test
