@@ -41,9 +41,9 @@
 #include "base/fs.h"
 #include "connector/host.h"
 #include "connector/wire_json.h"
-#include "viewer/envelope.h"
 #include "support/memory_clipboard.h"
 #include "support/temp_dir.h"
+#include "viewer/envelope.h"
 #include "viewer/reply_script.h"
 
 namespace {
@@ -206,8 +206,7 @@ class ChunkTextStep {
 // file system that is started anew every kRotateBytes, as the part files are.
 class PlainWriteStep {
  public:
-  PlainWriteStep(const Scratch& scratch, bool decode)
-      : file_(scratch / "plain.bin"), fd_(open()), decode_(decode) {
+  PlainWriteStep(const Scratch& scratch, bool decode) : file_(scratch / "plain.bin"), fd_(open()), decode_(decode) {
     block_ = RandomBytes(kBlock);
     text_ = tv::base64::Encode(block_);
   }
@@ -595,8 +594,7 @@ BENCHMARK(BM_Transfer2GiB)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRea
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::AddCustomContext("units",
-                              "G/s is GiB/s (2^30 bytes/s), M/s MiB/s; bytes are those of the 64 KiB blocks");
+  benchmark::AddCustomContext("units", "G/s is GiB/s (2^30 bytes/s), M/s MiB/s; bytes are those of the 64 KiB blocks");
   benchmark::AddCustomContext("writes",
                               "to the page cache; only BM_PlainWriteFsync (and a finish that syncs) wait for the disk");
   benchmark::Initialize(&argc, argv);

@@ -203,7 +203,13 @@ void BM_IdleWorkerCpu(benchmark::State& state) {
   state.counters["idle_cpu_us"] = spent[spent.size() / 2];
   state.counters["idle_cpu_us_max"] = spent.back();
 }
-BENCHMARK(BM_IdleWorkerCpu)->ArgName("idle_ms")->Arg(500)->Arg(2000)->Arg(4000)->Iterations(5)->UseRealTime()
+BENCHMARK(BM_IdleWorkerCpu)
+    ->ArgName("idle_ms")
+    ->Arg(500)
+    ->Arg(2000)
+    ->Arg(4000)
+    ->Iterations(5)
+    ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -50,7 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   const auto parsed = tv::viewer::parseUrl(address);
   if (!parsed) Broken("accepted addresses parse", origin, address);
-  if (parsed->path != "/viewer" && parsed->path != "/viewer/local") Broken("one of the two viewer paths", origin, address);
+  if (parsed->path != "/viewer" && parsed->path != "/viewer/local")
+    Broken("one of the two viewer paths", origin, address);
   if (parsed->user || parsed->scheme != "https") Broken("https without user information", origin, address);
   return 0;
 }

@@ -32,8 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const tv::utf8::Rune rune = tv::utf8::Decode(rest);
     // An invalid byte decodes as a one-byte replacement; a real U+FFFD takes three bytes.
     if (rune.value == tv::utf8::kReplacement && rune.size == 1) Broken("valid UTF-8", name);
-    if (rune.value < 0x20 || (rune.value >= 0x7F && rune.value <= 0x9F))
-      Broken("no control characters", name);
+    if (rune.value < 0x20 || (rune.value >= 0x7F && rune.value <= 0x9F)) Broken("no control characters", name);
     if (tv::files::IsHiddenFormatting(rune.value)) Broken("no bidirectional or zero-width characters", name);
     rest.remove_prefix(rune.size);
   }

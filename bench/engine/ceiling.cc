@@ -101,7 +101,8 @@ int main(int argc, char** argv) {
   gtk_window_present(GTK_WINDOW(window));
   webkit_web_view_load_html(b.web, kPage, "https://127.0.0.1/");
   g_main_loop_run(b.loop);
-  std::printf("{\"inboundMBps\":%.1f,\"outboundMBps\":%.1f,\"messages\":%d,\"inboundBytes\":%zu,\"outboundBytes\":%zu}\n",
-              b.inbound, b.outbound, kMessages, b.receivedBytes, b.scriptBytes);
+  std::printf(
+      "{\"inboundMBps\":%.1f,\"outboundMBps\":%.1f,\"messages\":%d,\"inboundBytes\":%zu,\"outboundBytes\":%zu}\n",
+      b.inbound, b.outbound, kMessages, b.receivedBytes, b.scriptBytes);
   return 0;
 }

@@ -44,9 +44,7 @@ constexpr auto kDec1 = MakeDecodeTable(12);
 constexpr auto kDec2 = MakeDecodeTable(6);
 constexpr auto kDec3 = MakeDecodeTable(0);
 
-inline uint32_t Quantum(const unsigned char* s) {
-  return kDec0[s[0]] | kDec1[s[1]] | kDec2[s[2]] | kDec3[s[3]];
-}
+inline uint32_t Quantum(const unsigned char* s) { return kDec0[s[0]] | kDec1[s[1]] | kDec2[s[2]] | kDec3[s[3]]; }
 
 inline void StoreBigEndian64(char* dst, uint64_t v) {
   if constexpr (std::endian::native == std::endian::little) v = std::byteswap(v);
@@ -88,9 +86,7 @@ void EncodeInto(const unsigned char* src, size_t n, char* dst) {
   dst[3] = '=';
 }
 
-Error Illegal(size_t at) {
-  return Error("illegal base64 data at input byte " + std::to_string(at));
-}
+Error Illegal(size_t at) { return Error("illegal base64 data at input byte " + std::to_string(at)); }
 
 inline bool IsLineBreak(unsigned char c) { return c == '\n' || c == '\r'; }
 
@@ -247,9 +243,8 @@ Status kernels::DecodeToWith(Kind kind, std::string_view text, std::string& out)
   std::optional<size_t> bad_at;
   // Room for every quantum plus the slack that the wide stores of the kernels and of the fast loop
   // write past the end.
-  ResizeAndFill(out, len / 4 * 3 + 8, [&](char* dst) {
-    return DecodeFrom(src, len, DecodePrefix(kind, src, len, dst), dst, bad_at);
-  });
+  ResizeAndFill(out, len / 4 * 3 + 8,
+                [&](char* dst) { return DecodeFrom(src, len, DecodePrefix(kind, src, len, dst), dst, bad_at); });
   if (bad_at) return Fail(Illegal(*bad_at));
   return Ok();
 }

@@ -114,7 +114,7 @@ __attribute__((target("ssse3"))) inline __m128i Load128(const void* p) {
 
 // Sextets of 16 characters; false when one of them is not in the alphabet.
 __attribute__((target("ssse3"))) inline bool Sextets16(__m128i in, __m128i lo_table, __m128i hi_table,
-                                                        __m128i shift_table, __m128i& sextets) {
+                                                       __m128i shift_table, __m128i& sextets) {
   const __m128i nibble = _mm_set1_epi8(0x0f);
   const __m128i hi = _mm_and_si128(_mm_srli_epi32(in, 4), nibble);
   const __m128i lo = _mm_and_si128(in, nibble);
@@ -161,8 +161,8 @@ __attribute__((target("ssse3"))) inline __m128i Split16(__m128i in, __m128i spre
 }
 
 __attribute__((target("ssse3"))) inline __m128i Characters16(__m128i sextets, __m128i offsets) {
-  const __m128i index = _mm_sub_epi8(_mm_subs_epu8(sextets, _mm_set1_epi8(51)),
-                                     _mm_cmpgt_epi8(sextets, _mm_set1_epi8(25)));
+  const __m128i index =
+      _mm_sub_epi8(_mm_subs_epu8(sextets, _mm_set1_epi8(51)), _mm_cmpgt_epi8(sextets, _mm_set1_epi8(25)));
   return _mm_add_epi8(sextets, _mm_shuffle_epi8(offsets, index));
 }
 
@@ -261,13 +261,12 @@ __attribute__((target("avx2"))) size_t EncodeAvx2(const unsigned char* src, size
   // Bytes i..i+11 go to the low lane and i+12..i+23 to the high one; the second load reads four
   // bytes past them, so four must remain.
   for (; n - i >= 28; i += 24, dst += 32) {
-    const __m256i in = _mm256_inserti128_si256(
-        _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i))),
-        _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i + 12)), 1);
+    const __m256i in =
+        _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i))),
+                                _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i + 12)), 1);
     const __m256i groups = _mm256_shuffle_epi8(in, spread);
-    const __m256i sextets = _mm256_or_si256(
-        _mm256_mulhi_epu16(_mm256_and_si256(groups, first_mask), first_shift),
-        _mm256_mullo_epi16(_mm256_and_si256(groups, second_mask), second_shift));
+    const __m256i sextets = _mm256_or_si256(_mm256_mulhi_epu16(_mm256_and_si256(groups, first_mask), first_shift),
+                                            _mm256_mullo_epi16(_mm256_and_si256(groups, second_mask), second_shift));
     const __m256i index = _mm256_sub_epi8(_mm256_subs_epu8(sextets, _mm256_set1_epi8(51)),
                                           _mm256_cmpgt_epi8(sextets, _mm256_set1_epi8(25)));
     const __m256i chars = _mm256_add_epi8(sextets, _mm256_shuffle_epi8(offsets, index));
@@ -294,8 +293,7 @@ constexpr Avx512Tables MakeAvx512Tables() {
   Avx512Tables t;
   for (unsigned lane = 0; lane < 16; ++lane) {
     const auto b = static_cast<uint8_t>(3 * lane);
-    const uint8_t order[4] = {static_cast<uint8_t>(b + 1), b, static_cast<uint8_t>(b + 2),
-                              static_cast<uint8_t>(b + 1)};
+    const uint8_t order[4] = {static_cast<uint8_t>(b + 1), b, static_cast<uint8_t>(b + 2), static_cast<uint8_t>(b + 1)};
     for (unsigned k = 0; k < 4; ++k) t.spread[4 * lane + k] = order[k];
     // Bit offsets in the 64-bit word of the sextets s0 s1 s2 s3 of its low lane, then its high one.
     const uint8_t offsets[4] = {10, 4, 22, 16};

@@ -16,8 +16,8 @@ inline bool HasAvx2() {
 }
 // The byte permutes and multishifts of AVX-512 VBMI with the byte masks of AVX-512 BW.
 inline bool HasAvx512Vbmi() {
-  static const bool has = (__builtin_cpu_init(), __builtin_cpu_supports("avx512vbmi") &&
-                                                    __builtin_cpu_supports("avx512bw"));
+  static const bool has =
+      (__builtin_cpu_init(), __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512bw"));
   return has;
 }
 #else

@@ -153,7 +153,9 @@ bool Reader::ReadStringSlow(std::string& out) {
       const char e = p_[1];
       p_ += 2;
       switch (e) {
-        case '"': case '\\': case '/': out.push_back(e); break;
+        case '"':
+        case '\\':
+        case '/': out.push_back(e); break;
         case 'b': out.push_back('\b'); break;
         case 'f': out.push_back('\f'); break;
         case 'n': out.push_back('\n'); break;
@@ -211,9 +213,14 @@ bool Reader::SkipString() {
     if (c == '\\') {
       if (end_ - p_ < 2) return Fail();
       switch (p_[1]) {
-        case '"': case '\\': case '/': case 'b': case 'f': case 'n': case 'r': case 't':
-          p_ += 2;
-          break;
+        case '"':
+        case '\\':
+        case '/':
+        case 'b':
+        case 'f':
+        case 'n':
+        case 'r':
+        case 't': p_ += 2; break;
         case 'u':
           if (Hex4(p_ + 2, end_) < 0) return Fail();
           p_ += 6;

@@ -40,8 +40,8 @@ constexpr bool ReaderStops(unsigned char c) { return c == '"' || c == '\\' || c 
 // The writer also escapes '<', '>' and '&'. '<' and '>' differ only in bit 1, '"' and '&' only in
 // bit 2, so two comparisons cover four bytes.
 inline uint64_t WriterStops(uint64_t x) {
-  return AnyEqual(x | kOnes * 0x02, '>') | AnyEqual(x | kOnes * 0x04, '&') | AnyEqual(x, '\\') |
-         AnyBelow(x, 0x20) | (x & kHigh);
+  return AnyEqual(x | kOnes * 0x02, '>') | AnyEqual(x | kOnes * 0x04, '&') | AnyEqual(x, '\\') | AnyBelow(x, 0x20) |
+         (x & kHigh);
 }
 constexpr bool WriterStops(unsigned char c) {
   return c == '"' || c == '\\' || c == '<' || c == '>' || c == '&' || c < 0x20 || c >= 0x80;
@@ -91,7 +91,8 @@ inline size_t PlainPrefix(const char* p, size_t n) {
     i += 32;
   }
   if (n - i >= 16) {
-    if (const unsigned stops = Mask(Rule::Stops(LoadVector(p + i)))) return i + static_cast<size_t>(__builtin_ctz(stops));
+    if (const unsigned stops = Mask(Rule::Stops(LoadVector(p + i))))
+      return i + static_cast<size_t>(__builtin_ctz(stops));
     i += 16;
   }
 #else
@@ -107,14 +108,18 @@ inline size_t PlainPrefix(const char* p, size_t n) {
 
 struct ReaderRule {
   template <class T>
-  static auto Stops(T x) { return ReaderStops(x); }
+  static auto Stops(T x) {
+    return ReaderStops(x);
+  }
 #if defined(__x86_64__)
   static size_t LongRun(const char* p, size_t n) { return ReaderLongRun(p, n); }
 #endif
 };
 struct WriterRule {
   template <class T>
-  static auto Stops(T x) { return WriterStops(x); }
+  static auto Stops(T x) {
+    return WriterStops(x);
+  }
 #if defined(__x86_64__)
   static size_t LongRun(const char* p, size_t n) { return WriterLongRun(p, n); }
 #endif

@@ -10,8 +10,12 @@ namespace tv::json {
 namespace {
 
 void AppendUnicodeEscape(std::string& out, unsigned code) {
-  const char escape[6] = {'\\', 'u', hex::kLowerDigits[(code >> 12) & 15], hex::kLowerDigits[(code >> 8) & 15],
-                          hex::kLowerDigits[(code >> 4) & 15], hex::kLowerDigits[code & 15]};
+  const char escape[6] = {'\\',
+                          'u',
+                          hex::kLowerDigits[(code >> 12) & 15],
+                          hex::kLowerDigits[(code >> 8) & 15],
+                          hex::kLowerDigits[(code >> 4) & 15],
+                          hex::kLowerDigits[code & 15]};
   out.append(escape, 6);
 }
 

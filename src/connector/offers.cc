@@ -151,7 +151,8 @@ Status Host::dropUnreferenced(const std::vector<uint32_t>& ids) {
     const HeldFile* held = transfers.Held(id);
     if (held == nullptr) continue;
     auto fileNotRemoved = [](Error cause) {
-      return Fail(Error::Wrap("Zwischenablage gesetzt, alte Cachedatei konnte nicht entfernt werden: %w", std::move(cause)));
+      return Fail(
+          Error::Wrap("Zwischenablage gesetzt, alte Cachedatei konnte nicht entfernt werden: %w", std::move(cause)));
     };
     // Removed only through the folders the host made, and only where they were made: a link in
     // their place may lead to anyone's documents.

@@ -46,8 +46,8 @@ void TransferTable::Finish(uint32_t id, std::string path, CommittedFile committe
   if (found == pending.end()) return;
   Transfer& transfer = found->second;
   // Admitted ids are never held and in progress at once, so this enters a new entry.
-  remote.insert_or_assign(id, HeldFile{std::move(path), transfer.size, false, std::move(transfer.folder),
-                                       std::move(committed)});
+  remote.insert_or_assign(
+      id, HeldFile{std::move(path), transfer.size, false, std::move(transfer.folder), std::move(committed)});
   pending.erase(found);
 }
 

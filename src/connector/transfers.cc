@@ -19,8 +19,8 @@ namespace {
 CommittedFile pin(const fs::Folder& folder, std::string name) {
   CommittedFile committed;
   committed.name = std::move(name);
-  const int fd =
-      RetryOnEintr([&] { return ::openat(folder.fd(), committed.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC); });
+  const int fd = RetryOnEintr(
+      [&] { return ::openat(folder.fd(), committed.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC); });
   committed.pin = fs::UniqueFd(fd);
   struct stat st;
   if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {

@@ -47,8 +47,7 @@ class Receiver {
   [[nodiscard]] Status Start(uint32_t id, std::string_view name, int64_t size, bool clip) TV_EXCLUDES(mu);
   // Start without clip for an owner that has the folder at hand: the part file goes straight into
   // dir, and neither folder function is asked. The work still runs through Exec.
-  [[nodiscard]] Status StartIn(uint32_t id, std::string_view name, int64_t size, const fs::Folder& dir)
-      TV_EXCLUDES(mu);
+  [[nodiscard]] Status StartIn(uint32_t id, std::string_view name, int64_t size, const fs::Folder& dir) TV_EXCLUDES(mu);
   // Appends the next piece; gives the running total. A piece past the announced size or a failed
   // write cancels the transfer: after any failure the id is unknown and its part file gone, so the
   // caller has nothing left to cancel here.

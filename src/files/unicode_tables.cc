@@ -13,10 +13,8 @@ bool IsUnicodeSpace(char32_t r) {
     case 0x2029:
     case 0x202F:
     case 0x205F:
-    case 0x3000:
-      return true;
-    default:
-      return false;
+    case 0x3000: return true;
+    default: return false;
   }
 }
 
@@ -28,8 +26,8 @@ char32_t UpperToAscii(char32_t r) {
 }
 
 bool IsHiddenFormatting(char32_t r) {
-  return (r >= 0x202A && r <= 0x202E) || (r >= 0x2066 && r <= 0x2069) || (r >= 0x200B && r <= 0x200F) ||
-         r == 0x061C || r == 0x2060 || r == 0xFEFF;
+  return (r >= 0x202A && r <= 0x202E) || (r >= 0x2066 && r <= 0x2069) || (r >= 0x200B && r <= 0x200F) || r == 0x061C ||
+         r == 0x2060 || r == 0xFEFF;
 }
 
 }  // namespace tv::files

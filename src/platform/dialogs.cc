@@ -54,15 +54,19 @@ std::vector<std::string> dialog::args() const {
   if (givesUp) script.append(kGiveUpClause);
   script.append(kReturnHead).append(givesUp ? kGaveUpAnswer : kNoGiveUpAnswer).append(kScriptTail);
 
-  std::vector<std::string> result{"-e", std::move(script), "--", dialogText(text), dialogText(title),
-                                  std::move(chosenDefault), std::to_string(giveUp)};
+  std::vector<std::string> result{"-e",
+                                  std::move(script),
+                                  "--",
+                                  dialogText(text),
+                                  dialogText(title),
+                                  std::move(chosenDefault),
+                                  std::to_string(giveUp)};
   result.insert(result.end(), buttons.begin(), buttons.end());
   return result;
 }
 
 void Message(const std::string& title, const std::string& text, const std::string& icon) {
-  const dialog message{.title = title, .text = text, .buttons = {"OK"}, .defaultButton = {}, .icon = icon,
-                       .giveUp = 0};
+  const dialog message{.title = title, .text = text, .buttons = {"OK"}, .defaultButton = {}, .icon = icon, .giveUp = 0};
   // Neither a missing interpreter nor the script's answer changes what the caller does next.
   (void)RunAndWait("osascript", message.args());
 }

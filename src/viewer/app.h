@@ -26,10 +26,11 @@ inline constexpr double kNoLaunchLinkDelaySeconds = 2.0;
 inline constexpr const char* kBusyText = "Lokaler Viewer ist ausgelastet";
 inline constexpr const char* kDialogTitle = "Tarvelinde Viewer";
 inline constexpr const char* kNoLaunchLinkText =
-    "Bitte im Tarvelinde-Portal bei \xE2\x80\x9E" "Verbinden\xE2\x80\x9C den lokalen Viewer w\xC3\xA4hlen. "
-    "Der Viewer \xC3\xB6" "ffnet sich dann automatisch.";
+    "Bitte im Tarvelinde-Portal bei \xE2\x80\x9E"
+    "Verbinden\xE2\x80\x9C den lokalen Viewer w\xC3\xA4hlen. "
+    "Der Viewer \xC3\xB6"
+    "ffnet sich dann automatisch.";
 using Job = std::function<void()>;
-
 
 class App {
  public:

@@ -42,16 +42,12 @@ std::optional<envelope> DecodeEnvelope(std::string_view text) {
               reader.Fail();
             }
             break;
-          default:
-            reader.Skip();
-            break;
+          default: reader.Skip(); break;
         }
       }
       break;
     }
-    default:
-      reader.Fail();
-      break;
+    default: reader.Fail(); break;
   }
   if (!reader.End()) return std::nullopt;
   if (request) decoded.Request = std::move(*request).Finish();

@@ -11,7 +11,8 @@ inline constexpr const char* kLoadFailureLabel = "Viewer-Seite konnte nicht gela
 inline constexpr const char* kRetryText = "Erneut versuchen";
 inline constexpr const char* kLoadFailureHeading = "Die Viewer-Seite konnte nicht geladen werden.";
 inline constexpr const char* kLoadFailureAdvice =
-    "Bitte die Verbindung zum Internet pr\xC3\xBC" "fen und es dann erneut versuchen.";
+    "Bitte die Verbindung zum Internet pr\xC3\xBC"
+    "fen und es dann erneut versuchen.";
 
 // A complete HTML document (UTF-8) with the reason and a link to retryAddress; both are escaped,
 // so neither can add markup.

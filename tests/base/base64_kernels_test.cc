@@ -112,8 +112,8 @@ TEST(Base64Kernels, EveryForeignByteAtEveryPosition) {
   for (Kind kind : VectorKinds()) {
     SCOPED_TRACE(Name(kind));
     for (int c = 0; c < 256; ++c) {
-      const bool alphabet = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                            c == '+' || c == '/';
+      const bool alphabet =
+          (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/';
       if (alphabet) continue;
       for (size_t at = 0; at < text.size(); ++at) {
         std::string bad = text;

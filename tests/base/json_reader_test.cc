@@ -17,7 +17,10 @@ TEST(MatchKey, ExactThenSimpleCaseFolding) {
   EXPECT_EQ(MatchKey("\u017Fize", "kize"), KeyMatch::kNone);
   EXPECT_EQ(MatchKey("siz", "size"), KeyMatch::kNone);
   EXPECT_EQ(MatchKey("sizes", "size"), KeyMatch::kNone);
-  EXPECT_EQ(MatchKey("r_d", "r\x7f" "d"), KeyMatch::kNone);  // '_' and DEL differ only in bit 5
+  EXPECT_EQ(MatchKey("r_d",
+                     "r\x7f"
+                     "d"),
+            KeyMatch::kNone);  // '_' and DEL differ only in bit 5
   EXPECT_EQ(MatchKey("r@d", "r`d"), KeyMatch::kNone);
   EXPECT_EQ(FindField("ID", {"rid", "id", "ids"}), 1);
   EXPECT_EQ(FindField("Ids", {"rid", "id", "ids"}), 2);

@@ -20,29 +20,29 @@ struct StringCase {
 
 // What the reference encoder writes, except backspace and form feed, which we write as \b and \f.
 constexpr StringCase kStringCases[] = {
-      {""sv, "\"\""},
-      {"plain text"sv, "\"plain text\""},
-      {"a\"b\\c/d"sv, "\"a\\\"b\\\\c/d\""},
-      {"\b\f\n\r\t"sv, "\"\\b\\f\\n\\r\\t\""},
-      {"\x00\x01\x1f\x7f"sv, "\"\\u0000\\u0001\\u001f\x7f\""},
-      {"</script><!--&amp;"sv, "\"\\u003c/script\\u003e\\u003c!--\\u0026amp;\""},
-      {"a\u2028b\u2029c"sv, "\"a\\u2028b\\u2029c\""},
-      {"Größe €𝄞"sv, "\"Größe €𝄞\""},
-      {"\xff"sv, "\"\\ufffd\""},
-      {"a\xc3"sv, "\"a\\ufffd\""},
-      {"\xe2\x82"sv, "\"\\ufffd\\ufffd\""},
-      {"€\xe2\x82"sv, "\"€\\ufffd\\ufffd\""},
-      {"\xed\xa0\x80"sv, "\"\\ufffd\\ufffd\\ufffd\""},
-      {"\xc0\x80"sv, "\"\\ufffd\\ufffd\""},
-      {"\xf4\x90\x80\x80"sv, "\"\\ufffd\\ufffd\\ufffd\\ufffd\""},
-      {"\xf0\x9f\x98"sv, "\"\\ufffd\\ufffd\\ufffd\""},
-      {"�"sv, "\"�\""},
-      {"\xe0\x9f\xbf"sv, "\"\\ufffd\\ufffd\\ufffd\""},
-      {"\xf0\x8f\xbf\xbf"sv, "\"\\ufffd\\ufffd\\ufffd\\ufffd\""},
-      {"0123456789abcdef<0123456789abcdef"sv, "\"0123456789abcdef\\u003c0123456789abcdef\""},
-      {"0123456789abcdef\""sv, "\"0123456789abcdef\\\"\""},
-      {"abcdefghé"sv, "\"abcdefghé\""},
-      {"Lokaler Viewer ist ausgelastet"sv, "\"Lokaler Viewer ist ausgelastet\""},
+    {""sv, "\"\""},
+    {"plain text"sv, "\"plain text\""},
+    {"a\"b\\c/d"sv, "\"a\\\"b\\\\c/d\""},
+    {"\b\f\n\r\t"sv, "\"\\b\\f\\n\\r\\t\""},
+    {"\x00\x01\x1f\x7f"sv, "\"\\u0000\\u0001\\u001f\x7f\""},
+    {"</script><!--&amp;"sv, "\"\\u003c/script\\u003e\\u003c!--\\u0026amp;\""},
+    {"a\u2028b\u2029c"sv, "\"a\\u2028b\\u2029c\""},
+    {"Größe €𝄞"sv, "\"Größe €𝄞\""},
+    {"\xff"sv, "\"\\ufffd\""},
+    {"a\xc3"sv, "\"a\\ufffd\""},
+    {"\xe2\x82"sv, "\"\\ufffd\\ufffd\""},
+    {"€\xe2\x82"sv, "\"€\\ufffd\\ufffd\""},
+    {"\xed\xa0\x80"sv, "\"\\ufffd\\ufffd\\ufffd\""},
+    {"\xc0\x80"sv, "\"\\ufffd\\ufffd\""},
+    {"\xf4\x90\x80\x80"sv, "\"\\ufffd\\ufffd\\ufffd\\ufffd\""},
+    {"\xf0\x9f\x98"sv, "\"\\ufffd\\ufffd\\ufffd\""},
+    {"�"sv, "\"�\""},
+    {"\xe0\x9f\xbf"sv, "\"\\ufffd\\ufffd\\ufffd\""},
+    {"\xf0\x8f\xbf\xbf"sv, "\"\\ufffd\\ufffd\\ufffd\\ufffd\""},
+    {"0123456789abcdef<0123456789abcdef"sv, "\"0123456789abcdef\\u003c0123456789abcdef\""},
+    {"0123456789abcdef\""sv, "\"0123456789abcdef\\\"\""},
+    {"abcdefghé"sv, "\"abcdefghé\""},
+    {"Lokaler Viewer ist ausgelastet"sv, "\"Lokaler Viewer ist ausgelastet\""},
 };
 
 TEST(JsonWriter, StringsEscapeLikeTheReferenceEncoder) {
@@ -61,9 +61,14 @@ TEST(JsonWriter, SpecialByteAtEveryOffsetOfALongString) {
       text[at] = special;
       std::string out;
       AppendJsonString(out, text);
-      std::string escaped = special == '"' ? "\\\"" : special == '\\' ? "\\\\" : special == '<' ? "\\u003c"
-                          : special == '>' ? "\\u003e" : special == '&' ? "\\u0026" : special == '\x01' ? "\\u0001"
-                          : special == '\x1f' ? "\\u001f" : "\\ufffd";
+      std::string escaped = special == '"'      ? "\\\""
+                            : special == '\\'   ? "\\\\"
+                            : special == '<'    ? "\\u003c"
+                            : special == '>'    ? "\\u003e"
+                            : special == '&'    ? "\\u0026"
+                            : special == '\x01' ? "\\u0001"
+                            : special == '\x1f' ? "\\u001f"
+                                                : "\\ufffd";
       EXPECT_EQ(out, "\"" + std::string(at, 'x') + escaped + std::string(39 - at, 'x') + "\"")
           << at << " " << int(special);
     }
@@ -91,7 +96,8 @@ TEST(JsonWriter, LongStringsEscapeEverySpecial) {
   };
   const std::string plain = [] {
     std::string s;
-    for (int i = 0; i < 1000; ++i) s.push_back("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/="[i % 65]);
+    for (int i = 0; i < 1000; ++i)
+      s.push_back("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/="[i % 65]);
     return s;
   }();
   for (size_t at = 0; at < plain.size(); at += at < 80 || plain.size() - at < 80 ? 1 : 13) {

@@ -14,11 +14,11 @@
 namespace tv::connector {
 namespace {
 
+using test::List;
+using test::ReadFile;
 using testing_support::Cmd;
 using testing_support::HostTest;
 using testing_support::Pattern;
-using test::List;
-using test::ReadFile;
 
 // The text a JSON string literal (without its quotes) reads as.
 std::string TextOf(const std::string& literal) {
@@ -30,8 +30,8 @@ std::string TextOf(const std::string& literal) {
 }
 
 Request FromMessage(const std::string& cmd, uint32_t id, int64_t offset, const std::string& literal) {
-  const std::string message = R"({"cmd":")" + cmd + R"(","id":)" + std::to_string(id) +
-                              R"(,"offset":)" + std::to_string(offset) + R"(,"data":")" + literal + "\"}";
+  const std::string message = R"({"cmd":")" + cmd + R"(","id":)" + std::to_string(id) + R"(,"offset":)" +
+                              std::to_string(offset) + R"(,"data":")" + literal + "\"}";
   auto request = DecodeRequest(message);
   EXPECT_TRUE(request) << message.substr(0, 200);
   return request ? *request : Request{};

@@ -131,8 +131,8 @@ TEST(HostStart, CleansOnlyStaleUnusedSessionFolders) {
   Age(root + "/session-future", kHour);
 
   HostOnRoot h(root);
-  h.clipboard->files = {root + "/session-deep/3/sub/clipped", root + "/session-12/5/clipped",
-                        root + "/./session-self/", "relative/path"};
+  h.clipboard->files = {root + "/session-deep/3/sub/clipped", root + "/session-12/5/clipped", root + "/./session-self/",
+                        "relative/path"};
   ASSERT_TRUE(h.host.Start());
   std::vector<std::string> left = List(root);
   std::erase(left, path::Base(h.host.SessionDir()));

@@ -13,13 +13,13 @@
 namespace tv::connector {
 namespace {
 
-using testing_support::Cmd;
-using testing_support::HostTest;
 using test::ErrorText;
 using test::Exists;
 using test::List;
 using test::MemoryClipboard;
 using test::TempDir;
+using testing_support::Cmd;
+using testing_support::HostTest;
 
 // One request of every command, with fields that would make each of them succeed on a live host.
 std::vector<Request> EveryCommand(const std::string& data) {

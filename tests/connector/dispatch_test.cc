@@ -19,8 +19,9 @@ TEST_F(HostTest, HelloAnswersWithTheRidAlone) {
 }
 
 TEST_F(HostTest, UnknownNamesAreRefusedWithTheirRid) {
-  for (const std::string& name : std::vector<std::string>{"", "Hello", "HELLO", "hello ", " hello", "hello\n", std::string("hello\0", 6), "connect",
-                           "disconnect", "Chunk", "record_begin", "clipboard-read "}) {
+  for (const std::string& name :
+       std::vector<std::string>{"", "Hello", "HELLO", "hello ", " hello", "hello\n", std::string("hello\0", 6),
+                                "connect", "disconnect", "Chunk", "record_begin", "clipboard-read "}) {
     Request r = Cmd(name);
     r.RID = 0;
     Response response = Do(r);

@@ -12,11 +12,11 @@
 namespace tv::connector {
 namespace {
 
-using testing_support::Cmd;
 using test::List;
 using test::MemoryClipboard;
 using test::ReadFile;
 using test::TempDir;
+using testing_support::Cmd;
 
 TEST(HostOnExfat, FinishedFilesAreCommittedAndRetained) {
   TempDir tmp;

@@ -17,10 +17,10 @@
 namespace tv::connector {
 namespace {
 
-using testing_support::Cmd;
 using test::List;
 using test::MemoryClipboard;
 using test::TempDir;
+using testing_support::Cmd;
 
 constexpr rlim_t kLimit = 100000;  // more than one block, less than two
 

@@ -8,10 +8,10 @@
 namespace tv::connector {
 namespace {
 
-using testing_support::HostTest;
 using test::List;
 using test::Mode;
 using test::ReadFile;
+using testing_support::HostTest;
 
 TEST_F(HostTest, HostileNamesCommitOneSafeFileInTheTransferFolder) {
   struct Case {

@@ -10,13 +10,13 @@
 namespace tv::connector {
 namespace {
 
-using testing_support::Cmd;
-using testing_support::HostTest;
-using testing_support::Pattern;
 using test::Exists;
 using test::List;
 using test::ReadFile;
 using test::WriteFile;
+using testing_support::Cmd;
+using testing_support::HostTest;
+using testing_support::Pattern;
 
 constexpr const char* kBadRead = "Ungültige lokale Dateianforderung";
 constexpr int64_t k2GiB = int64_t{1} << 31;
@@ -132,8 +132,12 @@ TEST_F(OffersTest, ReadsArePositionalAndBounded) {
   EXPECT_EQ(Read(1, std::numeric_limits<int64_t>::max(), 65536), RidOnly());
   EXPECT_EQ(Read(1, 5, 0), RidOnly());
   EXPECT_EQ(Read(2, 0, 65536), RidOnly());
-  for (auto [id, offset, length] : {std::tuple<uint32_t, int64_t, int64_t>{1, 0, 65537}, {1, 0, -1}, {1, -1, 10},
-                                    {1, std::numeric_limits<int64_t>::min(), 1}, {3, 0, 1}, {0, 0, 1}}) {
+  for (auto [id, offset, length] : {std::tuple<uint32_t, int64_t, int64_t>{1, 0, 65537},
+                                    {1, 0, -1},
+                                    {1, -1, 10},
+                                    {1, std::numeric_limits<int64_t>::min(), 1},
+                                    {3, 0, 1},
+                                    {0, 0, 1}}) {
     Response bad = Read(id, offset, length);
     EXPECT_EQ(bad.Error, kBadRead) << id << " " << offset << " " << length;
     EXPECT_EQ(bad.Block, "");
@@ -263,8 +267,10 @@ TEST_F(OffersTest, CleanUpFailuresStopTheCleanUp) {
     r.IDs = {3};
     return r;
   }());
-  EXPECT_EQ(first.Error, "Zwischenablage gesetzt, alte Cachedatei konnte nicht entfernt werden: "
-                         "Empfangene Datei wurde ersetzt: " + Path(1, "eins"));
+  EXPECT_EQ(first.Error,
+            "Zwischenablage gesetzt, alte Cachedatei konnte nicht entfernt werden: "
+            "Empfangene Datei wurde ersetzt: " +
+                Path(1, "eins"));
   EXPECT_EQ(HostPeer::Bytes(host), 6);
 
   ASSERT_TRUE(fs::RemoveAll(Path(1, "eins")));

@@ -10,10 +10,10 @@
 namespace tv::connector {
 namespace {
 
+using test::WriteFile;
 using testing_support::Cmd;
 using testing_support::HostTest;
 using testing_support::Pattern;
-using test::WriteFile;
 
 class ReadBlocksTest : public HostTest {
  protected:
@@ -36,8 +36,8 @@ TEST_F(ReadBlocksTest, EverySizeAfterAShortFirstRead) {
   EXPECT_EQ(ResponseJson(first), R"({"rid":1,"data":")" + base64::Encode(content.substr(7, 2)) + R"("})");
 
   // Long reads first, then short ones: a shorter answer must not carry a longer one's tail.
-  for (int64_t length : {int64_t{65536}, int64_t{65535}, int64_t{65534}, int64_t{65533}, int64_t{4097},
-                         int64_t{96}, int64_t{3}, int64_t{1}}) {
+  for (int64_t length : {int64_t{65536}, int64_t{65535}, int64_t{65534}, int64_t{65533}, int64_t{4097}, int64_t{96},
+                         int64_t{3}, int64_t{1}}) {
     for (int64_t offset : {int64_t{0}, int64_t{1}, int64_t{65536}, int64_t{3 * 65536 + 50}}) {
       const Response r = Read(offset, length);
       const std::string bytes = content.substr(static_cast<size_t>(offset), static_cast<size_t>(length));

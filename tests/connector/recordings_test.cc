@@ -10,14 +10,14 @@
 namespace tv::connector {
 namespace {
 
-using testing_support::Cmd;
-using testing_support::HostTest;
-using testing_support::Pattern;
 using test::Exists;
 using test::List;
 using test::Mode;
 using test::ReadFile;
 using test::WriteFile;
+using testing_support::Cmd;
+using testing_support::HostTest;
+using testing_support::Pattern;
 
 constexpr const char* kBadName = "Ungültiger Aufzeichnungsname";
 constexpr const char* kBadBlock = "Ungültiger Aufzeichnungsblock";
@@ -60,14 +60,30 @@ TEST_F(RecordingsTest, NamesFollowTheRules) {
     const char* file;  // nullptr: refused
   };
   const Case cases[] = {
-      {"Sitzung.WEBM", "Sitzung.webm"}, {"Film.Mp4", "Film.mp4"},     {"log.JSONL", "log.jsonl"},
-      {"a.b.webm", "a.b.webm"},         {"...webm", "...webm"},       {"Ä Ö ü.webm", "Ä Ö ü.webm"},
-      {"Sitzung.mkv", nullptr},         {"Sitzung", nullptr},         {".webm", nullptr},
-      {"..webm", nullptr},              {"a/b.webm", nullptr},        {"a\\b.webm", nullptr},
-      {"a:b.webm", nullptr},            {"a*b.webm", nullptr},        {"a?b.webm", nullptr},
-      {"a\"b.webm", nullptr},           {"a<b.webm", nullptr},        {"a>b.webm", nullptr},
-      {"a|b.webm", nullptr},            {"x.webm/", nullptr},         {"x.webm.txt", nullptr},
-      {"../../x.webm", nullptr},        {"/etc/x.webm", nullptr},     {"", nullptr},
+      {"Sitzung.WEBM", "Sitzung.webm"},
+      {"Film.Mp4", "Film.mp4"},
+      {"log.JSONL", "log.jsonl"},
+      {"a.b.webm", "a.b.webm"},
+      {"...webm", "...webm"},
+      {"Ä Ö ü.webm", "Ä Ö ü.webm"},
+      {"Sitzung.mkv", nullptr},
+      {"Sitzung", nullptr},
+      {".webm", nullptr},
+      {"..webm", nullptr},
+      {"a/b.webm", nullptr},
+      {"a\\b.webm", nullptr},
+      {"a:b.webm", nullptr},
+      {"a*b.webm", nullptr},
+      {"a?b.webm", nullptr},
+      {"a\"b.webm", nullptr},
+      {"a<b.webm", nullptr},
+      {"a>b.webm", nullptr},
+      {"a|b.webm", nullptr},
+      {"x.webm/", nullptr},
+      {"x.webm.txt", nullptr},
+      {"../../x.webm", nullptr},
+      {"/etc/x.webm", nullptr},
+      {"", nullptr},
   };
   uint32_t id = 1;
   for (const auto& c : cases) {

@@ -7,12 +7,12 @@
 namespace tv::connector {
 namespace {
 
-using testing_support::Cmd;
-using testing_support::HostTest;
 using test::Exists;
 using test::List;
 using test::ReadFile;
 using test::WriteFile;
+using testing_support::Cmd;
+using testing_support::HostTest;
 
 int OpenDescriptors() {
   int n = 0;

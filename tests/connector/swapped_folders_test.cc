@@ -13,13 +13,13 @@
 namespace tv::connector {
 namespace {
 
-using testing_support::Cmd;
-using testing_support::HostTest;
 using test::Exists;
 using test::List;
 using test::ReadFile;
 using test::TempDir;
 using test::WriteFile;
+using testing_support::Cmd;
+using testing_support::HostTest;
 
 class SwappedFolderTest : public HostTest {
  protected:

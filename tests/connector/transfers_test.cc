@@ -7,13 +7,13 @@
 namespace tv::connector {
 namespace {
 
-using testing_support::Cmd;
-using testing_support::HostTest;
-using testing_support::Pattern;
 using test::Exists;
 using test::List;
 using test::Mode;
 using test::ReadFile;
+using testing_support::Cmd;
+using testing_support::HostTest;
+using testing_support::Pattern;
 
 constexpr const char* kLimit = "Connector-Cachelimit erreicht (64 Dateien / 2 GB)";
 constexpr int64_t k2GiB = int64_t{1} << 31;

@@ -62,7 +62,8 @@ TEST(ResponseJson, MemberOrderAndOmission) {
 }
 
 TEST(DecodeRequest, TopLevelRecord) {
-  const auto chunk = DecodeRequest(R"( {"rid":9,"cmd":"chunk","id":3,"offset":-0,"data":"QUJD","ids":[1,2],"x":[{}]} )");
+  const auto chunk =
+      DecodeRequest(R"( {"rid":9,"cmd":"chunk","id":3,"offset":-0,"data":"QUJD","ids":[1,2],"x":[{}]} )");
   ASSERT_TRUE(chunk);
   Request expected;
   expected.RID = 9;

@@ -11,12 +11,12 @@
 namespace tv::connector {
 namespace {
 
-using testing_support::Cmd;
-using testing_support::HostTest;
-using testing_support::Pattern;
 using test::Exists;
 using test::List;
 using test::ReadFile;
+using testing_support::Cmd;
+using testing_support::HostTest;
+using testing_support::Pattern;
 
 // Files of this process cannot grow past the limit while it lives; writes then fail with EFBIG
 // instead of raising SIGXFSZ.

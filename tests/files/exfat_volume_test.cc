@@ -18,11 +18,11 @@
 namespace tv::files {
 namespace {
 
-using testing::ExfatVolume;
 using test::List;
 using test::ReadFile;
 using test::TempDir;
 using test::WriteFile;
+using testing::ExfatVolume;
 
 TEST(ExfatVolume, CommitsWithoutTheTwoRenamesAndNeverReplaces) {
   TempDir tmp;

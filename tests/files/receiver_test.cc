@@ -175,8 +175,7 @@ TEST_F(ReceiverTest, SafeAndCollisionFreeFinalNames) {
     ASSERT_THAT(done, IsOk());
     EXPECT_EQ(done->path, dir / expected);
   }
-  EXPECT_EQ(List(dir.path()),
-            (std::vector<std::string>{"_CON.txt", "datei", "report (2).pdf", "report.pdf"}));
+  EXPECT_EQ(List(dir.path()), (std::vector<std::string>{"_CON.txt", "datei", "report (2).pdf", "report.pdf"}));
 }
 
 TEST_F(ReceiverTest, NeverWritesThroughALinkAtTheFinalName) {
@@ -346,8 +345,7 @@ TEST_F(ReceiverTest, WriteFailureCancels) {
   ::signal(SIGXFSZ, oldHandler);
 
   ASSERT_FALSE(written);
-  EXPECT_TRUE(written.error().text().starts_with("write " + dir.path() + "/.tarvelinde-"))
-      << written.error().text();
+  EXPECT_TRUE(written.error().text().starts_with("write " + dir.path() + "/.tarvelinde-")) << written.error().text();
   EXPECT_TRUE(List(dir.path()).empty());
   EXPECT_EQ(Text(receiver.Write(1, "x")), "unbekannte Übertragung");
 }

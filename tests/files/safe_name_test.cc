@@ -121,15 +121,12 @@ TEST(SafeName, ShorteningKeepsShortExtensionsAndWholeCharacters) {
   const std::vector<Case> cases = {
       {"extension kept", Repeat("a", 250) + ".txt", Repeat("a", 196) + ".txt"},
       {"31-byte extension dropped", Repeat("a", 250) + "." + Repeat("b", 30), Repeat("a", 200)},
-      {"20-byte extension kept", Repeat("a", 190) + "." + Repeat("e", 19),
-       Repeat("a", 180) + "." + Repeat("e", 19)},
+      {"20-byte extension kept", Repeat("a", 190) + "." + Repeat("e", 19), Repeat("a", 180) + "." + Repeat("e", 19)},
       {"21-byte extension cut with the rest", Repeat("a", 190) + "." + Repeat("e", 20),
        Repeat("a", 190) + "." + Repeat("e", 9)},
       {"cut inside a two-byte character", Repeat("a", 199) + Repeat("\303\251", 10), Repeat("a", 199)},
-      {"cut inside a three-byte character", Repeat("\342\202\254", 100) + ".txt",
-       Repeat("\342\202\254", 65) + ".txt"},
-      {"cut inside a four-byte character", Repeat("a", 198) + Repeat("\360\237\230\200", 2),
-       Repeat("a", 198)},
+      {"cut inside a three-byte character", Repeat("\342\202\254", 100) + ".txt", Repeat("\342\202\254", 65) + ".txt"},
+      {"cut inside a four-byte character", Repeat("a", 198) + Repeat("\360\237\230\200", 2), Repeat("a", 198)},
       {"only two-byte characters", Repeat("\303\251", 150), Repeat("\303\251", 100)},
       {"exactly 200 bytes", Repeat("a", 200), Repeat("a", 200)},
       {"201 bytes", Repeat("a", 201), Repeat("a", 200)},
@@ -166,9 +163,9 @@ TEST(SafeName, EveryReservedDeviceNameInAnyCase) {
 
 // The complete lists for every code point, taken from Go's unicode.IsSpace and unicode.ToUpper.
 TEST(UnicodeTables, WhiteSpaceAndUpperCaseToAsciiForEveryCodePoint) {
-  const std::vector<char32_t> spaces = {
-      0x0009, 0x000A, 0x000B, 0x000C, 0x000D, 0x0020, 0x0085, 0x00A0, 0x1680, 0x2000, 0x2001, 0x2002, 0x2003,
-      0x2004, 0x2005, 0x2006, 0x2007, 0x2008, 0x2009, 0x200A, 0x2028, 0x2029, 0x202F, 0x205F, 0x3000};
+  const std::vector<char32_t> spaces = {0x0009, 0x000A, 0x000B, 0x000C, 0x000D, 0x0020, 0x0085, 0x00A0, 0x1680,
+                                        0x2000, 0x2001, 0x2002, 0x2003, 0x2004, 0x2005, 0x2006, 0x2007, 0x2008,
+                                        0x2009, 0x200A, 0x2028, 0x2029, 0x202F, 0x205F, 0x3000};
   std::vector<std::pair<char32_t, char32_t>> toAscii = {{0x0131, 'I'}, {0x017F, 'S'}};
   for (char32_t c = 'a'; c <= 'z'; ++c) toAscii.emplace_back(c, c - 'a' + 'A');
 

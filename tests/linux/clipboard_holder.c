@@ -56,8 +56,9 @@ int main(int argc, char** argv) {
         holding = 1;
         continue;
       }
-      XSelectionEvent reply = {SelectionNotify, 0, True, request.display, request.requestor, request.selection,
-                               request.target, request.property, request.time};
+      XSelectionEvent reply = {
+          SelectionNotify,  0,           True, request.display, request.requestor, request.selection, request.target,
+          request.property, request.time};
       if (request.target == targets) {
         Atom offered[] = {targets, uriList};
         XChangeProperty(display, request.requestor, request.property, XA_ATOM, 32, PropModeReplace,

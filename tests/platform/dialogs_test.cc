@@ -48,8 +48,8 @@ dialog okDialog(std::string title, std::string text, std::string icon) {
 
 TEST(DialogArgs, StopMessageWithTabAndLineFeed) {
   const auto args = okDialog("Tarvelinde Viewer", "Start\tfehlgeschlagen\nbitte erneut", "stop").args();
-  const std::vector<std::string> expected{"-e", kStopScript, "--", "Start fehlgeschlagen\nbitte erneut",
-                                          "Tarvelinde Viewer", "OK", "0", "OK"};
+  const std::vector<std::string> expected{
+      "-e", kStopScript, "--", "Start fehlgeschlagen\nbitte erneut", "Tarvelinde Viewer", "OK", "0", "OK"};
   EXPECT_EQ(args, expected);
 }
 
@@ -126,24 +126,27 @@ TEST(DialogText, ReplacesControlCharactersByOneSpaceEach) {
   struct TextCase {
     std::string in, out;
   };
-  for (const auto& [in, out] : std::vector<TextCase>{
-           {"", ""},
-           {"Zeile 1\nZeile 2", "Zeile 1\nZeile 2"},
-           {"a\tb\rc\r\nd", "a b c \nd"},
-           {std::string("\0\x01\x08\x09\x0B\x0C\x1F", 7), "       "},
-           {"\x7F", " "},
-           {"\xC2\x80|\xC2\x85|\xC2\x9F", " | | "},
-           {"\xC2\xA0\xC2\xA1", "\xC2\xA0\xC2\xA1"},  // U+00A0 and after stay
-           {"Größe: 5\xE2\x80\xAF" "MB \xE2\x80\xA8 \xF0\x9F\x98\x80", "Größe: 5\xE2\x80\xAF" "MB \xE2\x80\xA8 \xF0\x9F\x98\x80"},
-           // Invalid bytes stay as they are, also where they look like a C1 control's second byte.
-           {"\x85", "\x85"},
-           {"\x9F\t", "\x9F "},
-           {"\xC2", "\xC2"},
-           {"\xC2\n", "\xC2\n"},
-           {"\xC0\x80", "\xC0\x80"},  // overlong NUL
-           {"\xE2\x80", "\xE2\x80"},
-           {"\xFF\x01", "\xFF "},
-           {"\xEF\xBF\xBD", "\xEF\xBF\xBD"}}) {
+  for (const auto& [in, out] :
+       std::vector<TextCase>{{"", ""},
+                             {"Zeile 1\nZeile 2", "Zeile 1\nZeile 2"},
+                             {"a\tb\rc\r\nd", "a b c \nd"},
+                             {std::string("\0\x01\x08\x09\x0B\x0C\x1F", 7), "       "},
+                             {"\x7F", " "},
+                             {"\xC2\x80|\xC2\x85|\xC2\x9F", " | | "},
+                             {"\xC2\xA0\xC2\xA1", "\xC2\xA0\xC2\xA1"},  // U+00A0 and after stay
+                             {"Größe: 5\xE2\x80\xAF"
+                              "MB \xE2\x80\xA8 \xF0\x9F\x98\x80",
+                              "Größe: 5\xE2\x80\xAF"
+                              "MB \xE2\x80\xA8 \xF0\x9F\x98\x80"},
+                             // Invalid bytes stay as they are, also where they look like a C1 control's second byte.
+                             {"\x85", "\x85"},
+                             {"\x9F\t", "\x9F "},
+                             {"\xC2", "\xC2"},
+                             {"\xC2\n", "\xC2\n"},
+                             {"\xC0\x80", "\xC0\x80"},  // overlong NUL
+                             {"\xE2\x80", "\xE2\x80"},
+                             {"\xFF\x01", "\xFF "},
+                             {"\xEF\xBF\xBD", "\xEF\xBF\xBD"}}) {
     EXPECT_EQ(dialogText(in), out) << testing::PrintToString(in);
   }
 }
@@ -159,12 +162,15 @@ TEST(Message, RunsOsascriptFromThePathAndWaitsForIt) {
   ScopedEnv delayEnv("TV_RECORD_DELAY", "0.3");
   ScopedEnv exitEnv("TV_RECORD_EXIT", "1");
 
-  Message("Tarvelinde\x7FViewer", "Start\tfehlgeschlagen\n\xC2\x85" "Ende", "stop");
+  Message("Tarvelinde\x7FViewer",
+          "Start\tfehlgeschlagen\n\xC2\x85"
+          "Ende",
+          "stop");
 
   const auto recorded = ReadFileIfExists(record);
   ASSERT_TRUE(recorded.has_value()) << "Message returned before osascript had ended";
-  const std::vector<std::string> expected{"-e", kStopScript, "--", "Start fehlgeschlagen\n Ende",
-                                          "Tarvelinde Viewer", "OK", "0", "OK"};
+  const std::vector<std::string> expected{"-e", kStopScript, "--", "Start fehlgeschlagen\n Ende", "Tarvelinde Viewer",
+                                          "OK", "0",         "OK"};
   EXPECT_EQ(testing_support::splitRecord(*recorded), expected);
 }
 

@@ -32,8 +32,11 @@ TEST(RunAndWait, GivesTheExitStatusOr128PlusTheSignal) {
     std::string script;
     int status;
   };
-  for (const auto& [script, status] : std::vector<StatusCase>{
-           {"exit 0", 0}, {"exit 3", 3}, {"exit 255", 255}, {"kill -TERM $$", 128 + SIGTERM}, {"kill -KILL $$", 128 + SIGKILL}}) {
+  for (const auto& [script, status] : std::vector<StatusCase>{{"exit 0", 0},
+                                                              {"exit 3", 3},
+                                                              {"exit 255", 255},
+                                                              {"kill -TERM $$", 128 + SIGTERM},
+                                                              {"kill -KILL $$", 128 + SIGKILL}}) {
     auto result = RunAndWait("sh", {"-c", script});
     ASSERT_THAT(result, IsOk());
     EXPECT_EQ(*result, status) << script;
@@ -143,8 +146,7 @@ TEST(StartDetached, FailsForAProgramNotOnThePath) {
 // The child writes its pid; afterwards it runs on for `lifetime` (a sleep) or ends at once.
 pid_t startReportingChild(const TempDir& dir, const std::string& lifetime) {
   const std::string pidFile = dir / "pid";
-  auto started = StartDetached(
-      "sh", {"-c", "echo $$ > \"$1.tmp\" && mv \"$1.tmp\" \"$1\"" + lifetime, "sh", pidFile});
+  auto started = StartDetached("sh", {"-c", "echo $$ > \"$1.tmp\" && mv \"$1.tmp\" \"$1\"" + lifetime, "sh", pidFile});
   EXPECT_THAT(started, IsOk());
   std::optional<std::string> written;
   EXPECT_TRUE(eventually([&] { return (written = ReadFileIfExists(pidFile)).has_value(); }));

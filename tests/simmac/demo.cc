@@ -25,16 +25,14 @@ std::string message(const std::string& body) { return "script-message main " + k
 std::string demoScript(const std::string& fileName, const std::string& content) {
   const std::string data = tv::base64::Encode(content);
   const std::string size = std::to_string(content.size());
-  return "at 0.4 " + message(R"({"request":{"rid":1,"cmd":"hello"}})") + "\n" +
-         "wait webview.evaluate 1\n" +
-         "at 0.5 " + message(R"({"request":{"rid":2,"cmd":"begin","id":7,"name":")" + fileName + R"(","size":)" + size + "}}") + "\n" +
-         "wait webview.evaluate 2\n" +
-         "at 0.5 " + message(R"({"request":{"rid":3,"cmd":"chunk","id":7,"offset":0,"data":")" + data + R"("}})") + "\n" +
-         "wait webview.evaluate 3\n" +
-         "at 0.5 " + message(R"({"request":{"rid":4,"cmd":"finish","id":7}})") + "\n" +
-         "wait webview.evaluate 4\n" +
-         "at 0.5 " + message(R"({"request":{"rid":5,"cmd":"clipboard-write","ids":[7]}})") + "\n" +
-         "wait webview.evaluate 5\n" +
+  return "at 0.4 " + message(R"({"request":{"rid":1,"cmd":"hello"}})") + "\n" + "wait webview.evaluate 1\n" +
+         "at 0.5 " +
+         message(R"({"request":{"rid":2,"cmd":"begin","id":7,"name":")" + fileName + R"(","size":)" + size + "}}") +
+         "\n" + "wait webview.evaluate 2\n" + "at 0.5 " +
+         message(R"({"request":{"rid":3,"cmd":"chunk","id":7,"offset":0,"data":")" + data + R"("}})") + "\n" +
+         "wait webview.evaluate 3\n" + "at 0.5 " + message(R"({"request":{"rid":4,"cmd":"finish","id":7}})") + "\n" +
+         "wait webview.evaluate 4\n" + "at 0.5 " +
+         message(R"({"request":{"rid":5,"cmd":"clipboard-write","ids":[7]}})") + "\n" + "wait webview.evaluate 5\n" +
          // The page calls tarvelindeLocalViewer.close().
          "at 0.8 " + message(R"({"close":true})") + "\n";
 }
@@ -75,7 +73,8 @@ int main() {
                 << " on the 1440 x 900 display\n";
       ++seen;
     } else if (e.name == "usercontent.addUserScript") {
-      std::cout << "Bridge script " << d["source"].string().size() << " bytes, injected at document start, main frame only\n";
+      std::cout << "Bridge script " << d["source"].string().size()
+                << " bytes, injected at document start, main frame only\n";
     } else if (e.name == "webview.loadRequest") {
       std::cout << "Page address  " << d["url"].string() << "\n\n";
       ++seen;

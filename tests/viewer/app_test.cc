@@ -177,7 +177,8 @@ TEST_F(AppWithHost, MissingHomeAndFailedStart) {
   auto clipboard = std::make_shared<MemoryClipboard>();
   clipboard->filesError = "Zwischenablage gesperrt";
   auto started = app.createHost(clipboard, home + "/cache");
-  ASSERT_THAT(started, ErrorText("Lokale Zwischenablage: Lokale Zwischenablage pr\xC3\xBC" "fen: Zwischenablage gesperrt"));
+  ASSERT_THAT(started, ErrorText("Lokale Zwischenablage: Lokale Zwischenablage pr\xC3\xBC"
+                                 "fen: Zwischenablage gesperrt"));
   ASSERT_NE(started.error().cause(), nullptr);
   EXPECT_NE(app.host, nullptr) << "kept, so that termination closes it";
 }

@@ -51,8 +51,7 @@ struct FillCase {
 
 TEST(BridgeScript, ReplacesQuotedPlaceholdersInOnePass) {
   const FillCase cases[] = {
-      {"no placeholders", "(() => { const a = '__SERVER__'; })();", "s", "v",
-       "(() => { const a = '__SERVER__'; })();"},
+      {"no placeholders", "(() => { const a = '__SERVER__'; })();", "s", "v", "(() => { const a = '__SERVER__'; })();"},
       {"empty template", "", "s", "v", ""},
       {"unquoted names stay", "__SERVER__ \"__SERVER_\" \"__VERSION__", "s", "v",
        "__SERVER__ \"__SERVER_\" \"__VERSION__"},

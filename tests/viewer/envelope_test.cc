@@ -96,7 +96,8 @@ const Case kCases[] = {
     {"{\"request\":{\"rid\":{}}}"sv, kInvalid},
     {"{\"request\":{\"size\":-0}}"sv, false, Req{0, ""sv, 0, ""sv, 0, 0, 0, ""sv, {}}},
     {"{\"request\":{\"size\":-1}}"sv, false, Req{0, ""sv, 0, ""sv, -1, 0, 0, ""sv, {}}},
-    {"{\"request\":{\"size\":9223372036854775807}}"sv, false, Req{0, ""sv, 0, ""sv, 9223372036854775807, 0, 0, ""sv, {}}},
+    {"{\"request\":{\"size\":9223372036854775807}}"sv, false,
+     Req{0, ""sv, 0, ""sv, 9223372036854775807, 0, 0, ""sv, {}}},
     {"{\"request\":{\"size\":9223372036854775808}}"sv, kInvalid},
     {"{\"request\":{\"size\":-9223372036854775808}}"sv, false, Req{0, ""sv, 0, ""sv, INT64_MIN, 0, 0, ""sv, {}}},
     {"{\"request\":{\"size\":-9223372036854775809}}"sv, kInvalid},
@@ -125,14 +126,20 @@ const Case kCases[] = {
     {"{\"request\":{\"cmd\":\"\\ude00\"}}"sv, false, Req{0, "\357\277\275"sv, 0, ""sv, 0, 0, 0, ""sv, {}}},
     {"{\"request\":{\"cmd\":\"\\ud83dx\"}}"sv, false, Req{0, "\357\277\275x"sv, 0, ""sv, 0, 0, 0, ""sv, {}}},
     {"{\"request\":{\"cmd\":\"\\ud83d\\u0041\"}}"sv, false, Req{0, "\357\277\275A"sv, 0, ""sv, 0, 0, 0, ""sv, {}}},
-    {"{\"request\":{\"cmd\":\"\\ud83d\\ud83d\\ude00\"}}"sv, false, Req{0, "\357\277\275\360\237\230\200"sv, 0, ""sv, 0, 0, 0, ""sv, {}}},
-    {"{\"request\":{\"cmd\":\"\\uDE00\\uD83D\"}}"sv, false, Req{0, "\357\277\275\357\277\275"sv, 0, ""sv, 0, 0, 0, ""sv, {}}},
-    {"{\"request\":{\"cmd\":\"\\uD83D\\uDE00\\uDE00\"}}"sv, false, Req{0, "\360\237\230\200\357\277\275"sv, 0, ""sv, 0, 0, 0, ""sv, {}}},
+    {"{\"request\":{\"cmd\":\"\\ud83d\\ud83d\\ude00\"}}"sv, false,
+     Req{0, "\357\277\275\360\237\230\200"sv, 0, ""sv, 0, 0, 0, ""sv, {}}},
+    {"{\"request\":{\"cmd\":\"\\uDE00\\uD83D\"}}"sv, false,
+     Req{0, "\357\277\275\357\277\275"sv, 0, ""sv, 0, 0, 0, ""sv, {}}},
+    {"{\"request\":{\"cmd\":\"\\uD83D\\uDE00\\uDE00\"}}"sv, false,
+     Req{0, "\360\237\230\200\357\277\275"sv, 0, ""sv, 0, 0, 0, ""sv, {}}},
     {"{\"request\":{\"cmd\":\"\377\"}}"sv, false, Req{0, "\357\277\275"sv, 0, ""sv, 0, 0, 0, ""sv, {}}},
-    {"{\"request\":{\"cmd\":\"a\342\202\"}}"sv, false, Req{0, "a\357\277\275\357\277\275"sv, 0, ""sv, 0, 0, 0, ""sv, {}}},
-    {"{\"request\":{\"cmd\":\"\355\240\200\"}}"sv, false, Req{0, "\357\277\275\357\277\275\357\277\275"sv, 0, ""sv, 0, 0, 0, ""sv, {}}},
+    {"{\"request\":{\"cmd\":\"a\342\202\"}}"sv, false,
+     Req{0, "a\357\277\275\357\277\275"sv, 0, ""sv, 0, 0, 0, ""sv, {}}},
+    {"{\"request\":{\"cmd\":\"\355\240\200\"}}"sv, false,
+     Req{0, "\357\277\275\357\277\275\357\277\275"sv, 0, ""sv, 0, 0, 0, ""sv, {}}},
     {"{\"request\":{\"cmd\":\"\300\257\"}}"sv, false, Req{0, "\357\277\275\357\277\275"sv, 0, ""sv, 0, 0, 0, ""sv, {}}},
-    {"{\"request\":{\"cmd\":\"\364\220\200\200\"}}"sv, false, Req{0, "\357\277\275\357\277\275\357\277\275\357\277\275"sv, 0, ""sv, 0, 0, 0, ""sv, {}}},
+    {"{\"request\":{\"cmd\":\"\364\220\200\200\"}}"sv, false,
+     Req{0, "\357\277\275\357\277\275\357\277\275\357\277\275"sv, 0, ""sv, 0, 0, 0, ""sv, {}}},
     {"{\"request\":{\"cmd\":\"\357\277\275\"}}"sv, false, Req{0, "\357\277\275"sv, 0, ""sv, 0, 0, 0, ""sv, {}}},
     {"{\"request\":{\"cmd\":\"\001\"}}"sv, kInvalid},
     {"{\"request\":{\"cmd\":\"\011\"}}"sv, kInvalid},
@@ -141,16 +148,20 @@ const Case kCases[] = {
     {"{\"request\":{\"cmd\":\"\\u12\"}}"sv, kInvalid},
     {"{\"request\":{\"cmd\":\"\\u12G4\"}}"sv, kInvalid},
     {"{\"request\":{\"cmd\":\"\\/\"}}"sv, false, Req{0, "/"sv, 0, ""sv, 0, 0, 0, ""sv, {}}},
-    {"{\"request\":{\"cmd\":\"\\\"\\\\\\/\\b\\f\\n\\r\\t\"}}"sv, false, Req{0, "\"\\/\010\014\012\015\011"sv, 0, ""sv, 0, 0, 0, ""sv, {}}},
+    {"{\"request\":{\"cmd\":\"\\\"\\\\\\/\\b\\f\\n\\r\\t\"}}"sv, false,
+     Req{0, "\"\\/\010\014\012\015\011"sv, 0, ""sv, 0, 0, 0, ""sv, {}}},
     {"{\"request\":{\"cmd\":\"\\U0041\"}}"sv, kInvalid},
     {"{\"request\":{\"cmd\":\"\\ud83d\\u12\"}}"sv, kInvalid},
     {"{\"request\":{\"cmd\":\"\\ud83d\\\\\"}}"sv, false, Req{0, "\357\277\275\\"sv, 0, ""sv, 0, 0, 0, ""sv, {}}},
-    {"{\"request\":{\"cmd\":\"\\uD83D\\uDBFF\"}}"sv, false, Req{0, "\357\277\275\357\277\275"sv, 0, ""sv, 0, 0, 0, ""sv, {}}},
+    {"{\"request\":{\"cmd\":\"\\uD83D\\uDBFF\"}}"sv, false,
+     Req{0, "\357\277\275\357\277\275"sv, 0, ""sv, 0, 0, 0, ""sv, {}}},
     {"{\"request\":{\"cmd\":\"\\uDBFF\\uDFFF\"}}"sv, false, Req{0, "\364\217\277\277"sv, 0, ""sv, 0, 0, 0, ""sv, {}}},
     {"{\"request\":{\"cmd\":\"abc}}"sv, kInvalid},
-    {"{\"request\":{\"cmd\":\"Gr\303\266\303\237e\"}}"sv, false, Req{0, "Gr\303\266\303\237e"sv, 0, ""sv, 0, 0, 0, ""sv, {}}},
+    {"{\"request\":{\"cmd\":\"Gr\303\266\303\237e\"}}"sv, false,
+     Req{0, "Gr\303\266\303\237e"sv, 0, ""sv, 0, 0, 0, ""sv, {}}},
     {"{\"request\":{\"cmd\":\"\000\"}}"sv, kInvalid},
-    {"{\"request\":{\"cmd\":\"\\u00e9\\u20ac\"}}"sv, false, Req{0, "\303\251\342\202\254"sv, 0, ""sv, 0, 0, 0, ""sv, {}}},
+    {"{\"request\":{\"cmd\":\"\\u00e9\\u20ac\"}}"sv, false,
+     Req{0, "\303\251\342\202\254"sv, 0, ""sv, 0, 0, 0, ""sv, {}}},
     {"{\"request\":{\"RID\":7}}"sv, false, Req{7, ""sv, 0, ""sv, 0, 0, 0, ""sv, {}}},
     {"{\"request\":{\"Rid\":7,\"CMD\":\"x\"}}"sv, false, Req{7, "x"sv, 0, ""sv, 0, 0, 0, ""sv, {}}},
     {"{\"request\":{\"\305\277ize\":9}}"sv, false, Req{0, ""sv, 0, ""sv, 9, 0, 0, ""sv, {}}},
@@ -164,10 +175,12 @@ const Case kCases[] = {
     {"{\"request\":{\"\\u0052ID\":9}}"sv, false, Req{9, ""sv, 0, ""sv, 0, 0, 0, ""sv, {}}},
     {"{\"request\":{\"id\305\277\":[1]}}"sv, false, Req{0, ""sv, 0, ""sv, 0, 0, 0, ""sv, {1}}},
     {"{\"request\":{\"\342\204\252id\":1}}"sv, false, Req{0, ""sv, 0, ""sv, 0, 0, 0, ""sv, {}}},
-    {"{\"request\":{\"offset\":-5,\"length\":65536,\"name\":\"a.txt\",\"data\":\"QUJD\",\"id\":4294967295}}"sv, false, Req{0, ""sv, 4294967295, "a.txt"sv, 0, -5, 65536, "QUJD"sv, {}}},
+    {"{\"request\":{\"offset\":-5,\"length\":65536,\"name\":\"a.txt\",\"data\":\"QUJD\",\"id\":4294967295}}"sv, false,
+     Req{0, ""sv, 4294967295, "a.txt"sv, 0, -5, 65536, "QUJD"sv, {}}},
     {"{\"request\":{\"rid\":1,\"rid\":2}}"sv, false, Req{2, ""sv, 0, ""sv, 0, 0, 0, ""sv, {}}},
     {"{\"request\":{\"rid\":1,\"rid\":null}}"sv, false, Req{1, ""sv, 0, ""sv, 0, 0, 0, ""sv, {}}},
-    {"{\"request\":{\"rid\":1,\"cmd\":\"a\"},\"request\":{\"rid\":2}}"sv, false, Req{2, "a"sv, 0, ""sv, 0, 0, 0, ""sv, {}}},
+    {"{\"request\":{\"rid\":1,\"cmd\":\"a\"},\"request\":{\"rid\":2}}"sv, false,
+     Req{2, "a"sv, 0, ""sv, 0, 0, 0, ""sv, {}}},
     {"{\"request\":{\"rid\":1},\"request\":null}"sv, false},
     {"{\"request\":null,\"request\":{\"rid\":3}}"sv, false, Req{3, ""sv, 0, ""sv, 0, 0, 0, ""sv, {}}},
     {"{\"close\":true,\"close\":false}"sv, false},
@@ -188,12 +201,18 @@ const Case kCases[] = {
     {"{\"request\":{\"ids\":{}}}"sv, kInvalid},
     {"{\"request\":{\"ids\":[1,]}}"sv, kInvalid},
     {"{\"request\":{\"ids\":[1,2,3],\"ids\":[null]}}"sv, false, Req{0, ""sv, 0, ""sv, 0, 0, 0, ""sv, {1}}},
-    {"{\"request\":{\"ids\":[1,2,3],\"ids\":[4],\"ids\":[null,null,null]}}"sv, false, Req{0, ""sv, 0, ""sv, 0, 0, 0, ""sv, {4, 2, 3}}},
-    {"{\"request\":{\"ids\":[1,2,3,4],\"ids\":[null,null,null,null,null]}}"sv, false, Req{0, ""sv, 0, ""sv, 0, 0, 0, ""sv, {1, 2, 3, 4, 0}}},
-    {"{\"request\":{\"ids\":[1,2,3],\"ids\":[],\"ids\":[null,null]}}"sv, false, Req{0, ""sv, 0, ""sv, 0, 0, 0, ""sv, {0, 0}}},
-    {"{\"request\":{\"ids\":[1,2,3],\"ids\":null,\"ids\":[null,null]}}"sv, false, Req{0, ""sv, 0, ""sv, 0, 0, 0, ""sv, {0, 0}}},
-    {"{\"request\":{\"ids\":[1,2,3]},\"request\":{\"ids\":[null,null]}}"sv, false, Req{0, ""sv, 0, ""sv, 0, 0, 0, ""sv, {1, 2}}},
-    {"{\"request\":{\"ids\":[1,2,3]},\"request\":null,\"request\":{\"ids\":[null,null]}}"sv, false, Req{0, ""sv, 0, ""sv, 0, 0, 0, ""sv, {0, 0}}},
+    {"{\"request\":{\"ids\":[1,2,3],\"ids\":[4],\"ids\":[null,null,null]}}"sv, false,
+     Req{0, ""sv, 0, ""sv, 0, 0, 0, ""sv, {4, 2, 3}}},
+    {"{\"request\":{\"ids\":[1,2,3,4],\"ids\":[null,null,null,null,null]}}"sv, false,
+     Req{0, ""sv, 0, ""sv, 0, 0, 0, ""sv, {1, 2, 3, 4, 0}}},
+    {"{\"request\":{\"ids\":[1,2,3],\"ids\":[],\"ids\":[null,null]}}"sv, false,
+     Req{0, ""sv, 0, ""sv, 0, 0, 0, ""sv, {0, 0}}},
+    {"{\"request\":{\"ids\":[1,2,3],\"ids\":null,\"ids\":[null,null]}}"sv, false,
+     Req{0, ""sv, 0, ""sv, 0, 0, 0, ""sv, {0, 0}}},
+    {"{\"request\":{\"ids\":[1,2,3]},\"request\":{\"ids\":[null,null]}}"sv, false,
+     Req{0, ""sv, 0, ""sv, 0, 0, 0, ""sv, {1, 2}}},
+    {"{\"request\":{\"ids\":[1,2,3]},\"request\":null,\"request\":{\"ids\":[null,null]}}"sv, false,
+     Req{0, ""sv, 0, ""sv, 0, 0, 0, ""sv, {0, 0}}},
     {"{\"x\":[1,2,{\"a\":[]}]}"sv, false},
     {"{\"x\":[1,2,}"sv, kInvalid},
     {"{\"x\":tru}"sv, kInvalid},
@@ -226,8 +245,8 @@ const Case kCases[] = {
 };
 
 connector::Request ToRequest(const Req& r) {
-  return connector::Request{r.rid, std::string(r.cmd), r.id, std::string(r.name), r.size, r.offset, r.length,
-                            std::string(r.data), r.ids, {}};
+  return connector::Request{
+      r.rid, std::string(r.cmd), r.id, std::string(r.name), r.size, r.offset, r.length, std::string(r.data), r.ids, {}};
 }
 
 TEST(DecodeEnvelope, MatchesReferenceDecoder) {
@@ -275,7 +294,8 @@ TEST(DecodeEnvelope, NestingDepthLimit) {
 
 TEST(DecodeEnvelope, ChunkWithLargeData) {
   std::string data;
-  for (int i = 0; i < 87384; ++i) data.push_back("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/"[i % 64]);
+  for (int i = 0; i < 87384; ++i)
+    data.push_back("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/"[i % 64]);
   const std::string text = R"({"request":{"rid":9,"cmd":"chunk","id":3,"offset":65536,"data":")" + data + "\"}}";
   const auto got = DecodeEnvelope(text);
   ASSERT_TRUE(got && got->Request);

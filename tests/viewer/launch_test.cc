@@ -38,10 +38,8 @@ TEST_P(HandoffTokenCase, GivesTokenOrError) {
 INSTANTIATE_TEST_SUITE_P(
     Links, HandoffTokenCase,
     testing::Values(
-        LinkCase{kScheme + kToken, kToken, true},
-        LinkCase{kScheme + "//" + kToken, kToken, true},
-        LinkCase{kScheme + kToken + "/", kToken, true},
-        LinkCase{kScheme + "//" + kToken + "/", kToken, true},
+        LinkCase{kScheme + kToken, kToken, true}, LinkCase{kScheme + "//" + kToken, kToken, true},
+        LinkCase{kScheme + kToken + "/", kToken, true}, LinkCase{kScheme + "//" + kToken + "/", kToken, true},
         LinkCase{kScheme + "-" + kToken.substr(1), "-" + kToken.substr(1), true},
         // Only one trailing slash and one leading "//" are taken off.
         LinkCase{kScheme + kToken + "//", "invalid launch link", false},
@@ -59,15 +57,12 @@ INSTANTIATE_TEST_SUITE_P(
         LinkCase{kScheme + "." + kToken.substr(1), "invalid launch link", false},
         LinkCase{kScheme + std::string(42, 'a') + "\xC3\xA4", "invalid launch link", false},
         LinkCase{kScheme + kToken.substr(0, 42) + std::string(1, '\0'), "invalid launch link", false},
-        LinkCase{kScheme, "invalid launch link", false},
-        LinkCase{kScheme + "//", "invalid launch link", false},
-        LinkCase{kScheme + "/", "invalid launch link", false},
-        LinkCase{kScheme + "///", "invalid launch link", false},
+        LinkCase{kScheme, "invalid launch link", false}, LinkCase{kScheme + "//", "invalid launch link", false},
+        LinkCase{kScheme + "/", "invalid launch link", false}, LinkCase{kScheme + "///", "invalid launch link", false},
         // The prefix is compared byte for byte.
         LinkCase{"Tarvelinde-Viewer:" + kToken, "unknown launch link", false},
         LinkCase{"TARVELINDE-VIEWER:" + kToken, "unknown launch link", false},
-        LinkCase{"tarvelinde-viewer", "unknown launch link", false},
-        LinkCase{"", "unknown launch link", false},
+        LinkCase{"tarvelinde-viewer", "unknown launch link", false}, LinkCase{"", "unknown launch link", false},
         LinkCase{" " + kScheme + kToken, "unknown launch link", false},
         LinkCase{"https://portal.example.com/" + kToken, "unknown launch link", false}));
 

@@ -37,14 +37,13 @@ INSTANTIATE_TEST_SUITE_P(
         AddressCase{kOrigin + "/viewer#", true},
         // Other paths of the portal.
         AddressCase{kOrigin + "/viewer/", false}, AddressCase{kOrigin + "/Viewer", false},
-        AddressCase{kOrigin + "/viewer/local/", false}, AddressCase{kOrigin + "/", false},
-        AddressCase{kOrigin, false}, AddressCase{kOrigin + "/viewerx", false},
-        AddressCase{kOrigin + "/viewer/local/x", false}, AddressCase{kOrigin + "//viewer", false},
-        AddressCase{kOrigin + "/viewer%00", false}, AddressCase{kOrigin + "/viewer%2F", false},
+        AddressCase{kOrigin + "/viewer/local/", false}, AddressCase{kOrigin + "/", false}, AddressCase{kOrigin, false},
+        AddressCase{kOrigin + "/viewerx", false}, AddressCase{kOrigin + "/viewer/local/x", false},
+        AddressCase{kOrigin + "//viewer", false}, AddressCase{kOrigin + "/viewer%00", false},
+        AddressCase{kOrigin + "/viewer%2F", false},
         // A fragment or user information, even an empty one.
         AddressCase{kOrigin + "/viewer#x", false}, AddressCase{kOrigin + "/viewer#%41", false},
-        AddressCase{kOrigin + "/viewer?t=1#top", false},
-        AddressCase{"https://user@portal.example.com/viewer", false},
+        AddressCase{kOrigin + "/viewer?t=1#top", false}, AddressCase{"https://user@portal.example.com/viewer", false},
         AddressCase{"https://@portal.example.com/viewer", false},
         AddressCase{"https://user:pw@portal.example.com/viewer", false},
         AddressCase{"https://evil.example@portal.example.com/viewer", false},
@@ -52,17 +51,15 @@ INSTANTIATE_TEST_SUITE_P(
         // Host and port as written, scheme as parsed.
         AddressCase{"https://portal.example.com:443/viewer", false},
         AddressCase{"https://portal.example.com:/viewer", false},
-        AddressCase{"http://portal.example.com/viewer", false},
-        AddressCase{"https://other.example.com/viewer", false},
+        AddressCase{"http://portal.example.com/viewer", false}, AddressCase{"https://other.example.com/viewer", false},
         AddressCase{"https://portal.example.com.evil.example/viewer", false},
         AddressCase{"https://evil.example/viewer?https://portal.example.com", false},
         AddressCase{"//portal.example.com/viewer", false}, AddressCase{"/viewer", false},
         AddressCase{"https:/viewer", false}, AddressCase{"https:viewer", false},
         // Rejected by the parser.
         AddressCase{kOrigin + "/viewer%zz", false}, AddressCase{kOrigin + "/viewer%4", false},
-        AddressCase{"https://portal.example.com:44x/viewer", false},
-        AddressCase{kOrigin + "/viewer\n", false}, AddressCase{kOrigin + "/viewer#%zz", false},
-        AddressCase{"https://portal.example.com\\viewer", false},
+        AddressCase{"https://portal.example.com:44x/viewer", false}, AddressCase{kOrigin + "/viewer\n", false},
+        AddressCase{kOrigin + "/viewer#%zz", false}, AddressCase{"https://portal.example.com\\viewer", false},
         // Other schemes and nothing at all.
         AddressCase{"mailto:someone@portal.example.com", false}, AddressCase{"about:blank", false},
         AddressCase{"data:text/html,<b>viewer</b>", false}, AddressCase{"file:///viewer", false},
@@ -92,9 +89,9 @@ TEST(IsExternalAddress, OnlyLowerCaseHttpAndHttpsWithSlashes) {
   for (const char* address : {"https://example.com", "http://example.com/a?b#c", "https://", "http://"}) {
     EXPECT_TRUE(isExternalAddress(address)) << address;
   }
-  for (const char* address : {"HTTPS://example.com", "Http://example.com", "https:example.com", "http:/example.com",
-                              " https://example.com", "ftp://example.com", "mailto:a@example.com", "about:blank",
-                              "", "https:/", "http"}) {
+  for (const char* address :
+       {"HTTPS://example.com", "Http://example.com", "https:example.com", "http:/example.com", " https://example.com",
+        "ftp://example.com", "mailto:a@example.com", "about:blank", "", "https:/", "http"}) {
     EXPECT_FALSE(isExternalAddress(address)) << address;
   }
 }

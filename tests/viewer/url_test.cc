@@ -34,6 +34,8 @@ struct UrlCase {
 
 void PrintTo(const UrlCase& c, std::ostream* out) { *out << testing::PrintToString(std::string(c.input)); }
 
+// One case a line, so that the columns of the table stay readable.
+// clang-format off
 const UrlCase kCases[] = {
     {"https://portal.example.com"sv, true, "https"sv, ""sv, false, ""sv, ""sv, false, "portal.example.com"sv, ""sv, ""sv, false, ""sv},
     {"https://portal.example.com/viewer"sv, true, "https"sv, ""sv, false, ""sv, ""sv, false, "portal.example.com"sv, "/viewer"sv, ""sv, false, ""sv},
@@ -126,6 +128,7 @@ const UrlCase kCases[] = {
     {"viewer"sv, true, ""sv, ""sv, false, ""sv, ""sv, false, ""sv, "viewer"sv, ""sv, false, ""sv},
     {"view:er/x"sv, true, "view"sv, "er/x"sv, false, ""sv, ""sv, false, ""sv, ""sv, ""sv, false, ""sv},
 };
+// clang-format on
 
 class ParseUrlCase : public testing::TestWithParam<UrlCase> {};
 

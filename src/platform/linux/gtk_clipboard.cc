@@ -19,12 +19,15 @@ inline constexpr guint kReadTimeoutSeconds = 10;
 template <class T>
 struct pendingRead {
   explicit pendingRead(AsyncClipboard::Answer<T> answer) : answer(std::move(answer)) {
-    timeout = g_timeout_add_seconds(kReadTimeoutSeconds, [](gpointer data) -> gboolean {
-      auto* pending = static_cast<pendingRead*>(data);
-      pending->timeout = 0;
-      g_cancellable_cancel(pending->cancellable);
-      return G_SOURCE_REMOVE;
-    }, this);
+    timeout = g_timeout_add_seconds(
+        kReadTimeoutSeconds,
+        [](gpointer data) -> gboolean {
+          auto* pending = static_cast<pendingRead*>(data);
+          pending->timeout = 0;
+          g_cancellable_cancel(pending->cancellable);
+          return G_SOURCE_REMOVE;
+        },
+        this);
   }
   ~pendingRead() {
     if (timeout != 0) g_source_remove(timeout);
@@ -149,10 +152,13 @@ void GtkClipboard::StoreForLater(int timeoutMs) {
       },
       state);
   bool late = false;
-  guint deadline = g_timeout_add(static_cast<guint>(timeoutMs), [](gpointer data) -> gboolean {
-    *static_cast<bool*>(data) = true;
-    return G_SOURCE_REMOVE;
-  }, &late);
+  guint deadline = g_timeout_add(
+      static_cast<guint>(timeoutMs),
+      [](gpointer data) -> gboolean {
+        *static_cast<bool*>(data) = true;
+        return G_SOURCE_REMOVE;
+      },
+      &late);
   while (!state->done && !late) g_main_context_iteration(nullptr, TRUE);
   if (!late) g_source_remove(deadline);
   if (state->done) {

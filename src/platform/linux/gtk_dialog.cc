@@ -12,8 +12,9 @@ void ShowModalMessage(GtkWindow* parent, const std::string& title, const std::st
                                                              : GTK_MESSAGE_INFO;
   // The same cleaning as the macOS dialog: control characters but the line feed become blanks.
   const std::string shown = dialogText(text);
-  GtkWidget* dialog = gtk_message_dialog_new(parent, static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT), type,
-                                             GTK_BUTTONS_NONE, "%s", shown.c_str());
+  GtkWidget* dialog =
+      gtk_message_dialog_new(parent, static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
+                             type, GTK_BUTTONS_NONE, "%s", shown.c_str());
   gtk_dialog_add_button(GTK_DIALOG(dialog), "OK", GTK_RESPONSE_OK);
   gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
   const std::string cleanTitle = dialogText(title);

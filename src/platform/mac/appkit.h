@@ -29,9 +29,7 @@ inline id sharedApplication() { return send<id>(classNamed("NSApplication"), sel
 inline BOOL setActivationPolicy(id application, NSApplicationActivationPolicy policy) {
   return send<BOOL>(application, selector<"setActivationPolicy:">(), std::to_underlying(policy));
 }
-inline void setDelegate(id application, id delegate) {
-  send<void>(application, selector<"setDelegate:">(), delegate);
-}
+inline void setDelegate(id application, id delegate) { send<void>(application, selector<"setDelegate:">(), delegate); }
 inline void setMainMenu(id application, id menu) { send<void>(application, selector<"setMainMenu:">(), menu); }
 inline void activateIgnoringOtherApps(id application, BOOL flag) {
   send<void>(application, selector<"activateIgnoringOtherApps:">(), flag);

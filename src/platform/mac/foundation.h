@@ -31,9 +31,7 @@ inline const char* UTF8String(id string) { return send<const char*>(string, sele
 }  // namespace NSString
 
 namespace NSArray {
-inline id arrayWithObject(id object) {
-  return send<id>(classNamed("NSArray"), selector<"arrayWithObject:">(), object);
-}
+inline id arrayWithObject(id object) { return send<id>(classNamed("NSArray"), selector<"arrayWithObject:">(), object); }
 inline NSUInteger count(id array) { return send<NSUInteger>(array, selector<"count">()); }
 inline id objectAtIndex(id array, NSUInteger index) { return send<id>(array, selector<"objectAtIndex:">(), index); }
 }  // namespace NSArray

@@ -18,13 +18,13 @@ namespace tv::platform::mac {
 // not compile.
 template <class T>
 concept MessageValue = std::same_as<T, id> || std::same_as<T, Class> || std::same_as<T, SEL> || std::same_as<T, BOOL> ||
-    std::same_as<T, NSInteger> || std::same_as<T, NSUInteger> || std::same_as<T, double> ||
-    std::same_as<T, const char*> || std::same_as<T, NSRect>;
+                       std::same_as<T, NSInteger> || std::same_as<T, NSUInteger> || std::same_as<T, double> ||
+                       std::same_as<T, const char*> || std::same_as<T, NSRect>;
 
 // Results come back in registers; a large structure would need the separate struct-return entry,
 // which nothing here calls.
 template <class T>
-concept MessageResult = std::same_as<T, void> ||(MessageValue<T> && !std::same_as<T, NSRect>);
+concept MessageResult = std::same_as<T, void> || (MessageValue<T> && !std::same_as<T, NSRect>);
 
 // Sends a message with objc_msgSend cast to the exact function type of the call.
 template <MessageResult R = void, MessageValue... Args>

@@ -47,12 +47,13 @@ void GtkShell::CloseWindow() {
 void GtkShell::Terminate() { g_application_quit(G_APPLICATION(application_)); }
 
 void GtkShell::ScheduleNoLaunchLink(double seconds) {
-  g_timeout_add(static_cast<guint>(seconds * 1000.0),
-                [](gpointer data) -> gboolean {
-                  static_cast<GtkShell*>(data)->app.noLaunchLink();
-                  return G_SOURCE_REMOVE;
-                },
-                this);
+  g_timeout_add(
+      static_cast<guint>(seconds * 1000.0),
+      [](gpointer data) -> gboolean {
+        static_cast<GtkShell*>(data)->app.noLaunchLink();
+        return G_SOURCE_REMOVE;
+      },
+      this);
 }
 
 void GtkShell::ShowMessage(const std::string& title, const std::string& text, DialogIcon icon) {

@@ -51,13 +51,14 @@ void ShowLoadFailure(WebKitWebView* web, const std::string& reason, const std::s
   // The window gives the web view up when the panel takes its place: keep it for the retry.
   g_object_ref(web);
   auto* again = new retry{web, window, address};
-  g_signal_connect_data(button, "clicked", G_CALLBACK(retryClicked), again,
-                        [](gpointer data, GClosure*) {
-                          auto* held = static_cast<retry*>(data);
-                          g_object_unref(held->web);
-                          delete held;
-                        },
-                        G_CONNECT_DEFAULT);
+  g_signal_connect_data(
+      button, "clicked", G_CALLBACK(retryClicked), again,
+      [](gpointer data, GClosure*) {
+        auto* held = static_cast<retry*>(data);
+        g_object_unref(held->web);
+        delete held;
+      },
+      G_CONNECT_DEFAULT);
   gtk_window_set_child(window, panel);
   gtk_widget_grab_focus(button);
 }

@@ -16,9 +16,7 @@ namespace {
 
 using platform::linux_desktop::OpenInDefaultBrowser;
 
-bool isViewerDocument(const char* address) {
-  return address != nullptr && viewerDocument(TV_PORTAL_ORIGIN, address);
-}
+bool isViewerDocument(const char* address) { return address != nullptr && viewerDocument(TV_PORTAL_ORIGIN, address); }
 
 std::string requestAddress(WebKitNavigationAction* action) {
   WebKitURIRequest* request = action != nullptr ? webkit_navigation_action_get_request(action) : nullptr;

@@ -9,10 +9,10 @@
 #include "platform/mac/objc.h"
 #include "platform/mac/webkit.h"
 #include "viewer/bridge_script.h"
-#include "viewer/main_thread_clipboard.h"
 #include "viewer/mac/application_name.h"
 #include "viewer/mac/ns_string.h"
 #include "viewer/mac/user_folders.h"
+#include "viewer/main_thread_clipboard.h"
 #include "viewer/navigation.h"
 
 namespace tv::viewer::mac {
@@ -44,8 +44,8 @@ Owned makeWebViewConfiguration(id controller) {
 
 // Lives until the process ends: closing it does not free it.
 id makeWindow() {
-  id window = NSWindow::initWithContentRect(NSWindow::alloc(), kViewerFrame, kWindowStyle,
-                                            NSBackingStoreType::Buffered, NO);
+  id window =
+      NSWindow::initWithContentRect(NSWindow::alloc(), kViewerFrame, kWindowStyle, NSBackingStoreType::Buffered, NO);
   NSWindow::setTitle(window, nsString(kApplicationName));
   NSWindow::setReleasedWhenClosed(window, NO);
   return window;

@@ -141,7 +141,8 @@ id viewInitWithFrame(id self, SEL, NSRect frame) {
 }
 void viewSetAutoresizingMask(id self, SEL, NSUInteger mask) {
   RequireMainThread("-[NSView setAutoresizingMask:]");
-  Trace("view.setAutoresizingMask", JsonObject().String("class", ClassName(self)).Int("mask", static_cast<int64_t>(mask)).str());
+  Trace("view.setAutoresizingMask",
+        JsonObject().String("class", ClassName(self)).Int("mask", static_cast<int64_t>(mask)).str());
   As<ViewPayload>(self)->autoresizingMask = mask;
 }
 NSUInteger viewAutoresizingMask(id self, SEL) { return As<ViewPayload>(self)->autoresizingMask; }
@@ -254,7 +255,8 @@ id SendAction(SEL action, id sender) {
   }
   for (id responder : chain) {
     if (RespondsTo(responder, action)) {
-      Trace("responder.action", JsonObject().String("action", sel_getName(action)).String("handledBy", ClassName(responder)).str());
+      Trace("responder.action",
+            JsonObject().String("action", sel_getName(action)).String("handledBy", ClassName(responder)).str());
       SendSel<void>(responder, action, sender);
       return responder;
     }

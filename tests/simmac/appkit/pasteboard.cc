@@ -69,7 +69,8 @@ id stringForType(id self, SEL, id type) {
       }
     }
   }
-  Trace("pasteboard.stringForType", JsonObject().String("type", wanted).String("result", found ? text.c_str() : nullptr).str());
+  Trace("pasteboard.stringForType",
+        JsonObject().String("type", wanted).String("result", found ? text.c_str() : nullptr).str());
   return found ? NewString(text) : nullptr;
 }
 

@@ -29,7 +29,8 @@ std::string geometryJson(id window) {
   WindowPayload& w = state(window);
   NSRect content = contentRectOf(w.frame);
   JsonObject json;
-  json.Raw("frame", RectJson(w.frame)).Raw("contentSize", JsonObject().Number("w", content.w).Number("h", content.h).str());
+  json.Raw("frame", RectJson(w.frame))
+      .Raw("contentSize", JsonObject().Number("w", content.w).Number("h", content.h).str());
   if (auto* view = As<ViewPayload>(w.contentView.get())) json.Raw("contentViewFrame", RectJson(view->frame));
   return json.str();
 }
@@ -110,7 +111,11 @@ void zoom(id self, SEL, id sender) {
   }
   w.zoomed = !w.zoomed;
   layoutContent(self);
-  Trace("window.zoom", JsonObject().Raw("sender", ObjectJson(sender)).Bool("zoomed", w.zoomed).Raw("geometry", geometryJson(self)).str());
+  Trace("window.zoom", JsonObject()
+                           .Raw("sender", ObjectJson(sender))
+                           .Bool("zoomed", w.zoomed)
+                           .Raw("geometry", geometryJson(self))
+                           .str());
 }
 
 void closeWindow(id self, SEL) {
@@ -118,7 +123,8 @@ void closeWindow(id self, SEL) {
   WindowPayload& w = state(self);
   bool wasVisible = w.visible;
   w.visible = false;
-  Trace("window.close", JsonObject().Bool("wasVisible", wasVisible).Bool("releasedWhenClosed", w.releasedWhenClosed).str());
+  Trace("window.close",
+        JsonObject().Bool("wasVisible", wasVisible).Bool("releasedWhenClosed", w.releasedWhenClosed).str());
   WindowClosed(self);
   if (w.releasedWhenClosed) {
     // The window frees itself; whoever still holds it must not message it again.
@@ -148,8 +154,8 @@ BOOL makeFirstResponder(id self, SEL, id responder) {
   if (responder == nullptr || responder == self) {
     w.firstResponder = nullptr;
     made = true;
-  } else if (auto* view = As<ViewPayload>(responder); view != nullptr && view->window == self &&
-                                                       Send<BOOL>(responder, "acceptsFirstResponder") != 0) {
+  } else if (auto* view = As<ViewPayload>(responder);
+             view != nullptr && view->window == self && Send<BOOL>(responder, "acceptsFirstResponder") != 0) {
     w.firstResponder = responder;
     made = true;
   }

@@ -26,9 +26,7 @@ namespace {
 
 constexpr double kRecorderSettleSeconds = 10;
 
-double now() {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
+double now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
 
 bool isSandboxVariable(std::string_view entry) {
   for (std::string_view name : {"HOME=", "PATH=", "SIMMAC_"}) {
@@ -75,7 +73,8 @@ Trace Trace::Read(const std::string& path) {
     trace.events_.push_back(std::move(event));
   }
   // Lines of several processes share the file; order them by time, keeping file order on ties.
-  std::stable_sort(trace.events_.begin(), trace.events_.end(), [](const Event& a, const Event& b) { return a.time < b.time; });
+  std::stable_sort(trace.events_.begin(), trace.events_.end(),
+                   [](const Event& a, const Event& b) { return a.time < b.time; });
   for (size_t i = 0; i < trace.events_.size(); ++i) trace.events_[i].index = i;
   return trace;
 }
@@ -199,7 +198,9 @@ RunResult Sandbox::Run(const RunOptions& options) const {
   return result;
 }
 
-std::string ViewerAddress(const std::string& token) { return std::string(TV_PORTAL_ORIGIN) + "/viewer/local?t=" + token; }
+std::string ViewerAddress(const std::string& token) {
+  return std::string(TV_PORTAL_ORIGIN) + "/viewer/local?t=" + token;
+}
 
 std::string LaunchLink(const std::string& token) { return "tarvelinde-viewer:" + token; }
 

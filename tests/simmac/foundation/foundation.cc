@@ -6,11 +6,11 @@
 #include <unistd.h>
 
 #include <cctype>
-#include <cstring>
 #include <climits>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <mutex>
 #include <vector>
@@ -30,9 +30,7 @@ Class stringClass() {
 
 id newInstance(const char* className) { return Alloc(RequireClass(className)); }
 
-bool isUnreservedInPath(unsigned char c) {
-  return std::isalnum(c) || std::strchr("-._~/!$&'()*+,;=:@", c) != nullptr;
-}
+bool isUnreservedInPath(unsigned char c) { return std::isalnum(c) || std::strchr("-._~/!$&'()*+,;=:@", c) != nullptr; }
 
 int hexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -266,7 +264,8 @@ void performOnMainThread(id self, SEL, SEL selector, id argument, BOOL wait) {
   }
   Strong target(self), arg(argument);
   if (!wait) {
-    postToMainThread([target, arg, selector] { sendWithObject(target.get(), selector, arg.get()); }, sel_getName(selector));
+    postToMainThread([target, arg, selector] { sendWithObject(target.get(), selector, arg.get()); },
+                     sel_getName(selector));
     return;
   }
   struct Done {
@@ -275,12 +274,14 @@ void performOnMainThread(id self, SEL, SEL selector, id argument, BOOL wait) {
     bool done = false;
   };
   auto done = std::make_shared<Done>();
-  postToMainThread([target, arg, selector, done] {
-    sendWithObject(target.get(), selector, arg.get());
-    std::lock_guard lock(done->mu);
-    done->done = true;
-    done->cv.notify_all();
-  }, sel_getName(selector));
+  postToMainThread(
+      [target, arg, selector, done] {
+        sendWithObject(target.get(), selector, arg.get());
+        std::lock_guard lock(done->mu);
+        done->done = true;
+        done->cv.notify_all();
+      },
+      sel_getName(selector));
   std::unique_lock lock(done->mu);
   done->cv.wait(lock, [&] { return done->done; });
 }
@@ -297,14 +298,13 @@ void performAfterDelay(id self, SEL, SEL selector, id argument, double delay) {
                               .str());
   Strong target(self), arg(argument);
   RunLoop::Main().After(delay, [target, arg, selector] {
-    Trace("timer.fire", JsonObject().String("target", ClassName(target.get())).String("selector", sel_getName(selector)).str());
+    Trace("timer.fire",
+          JsonObject().String("target", ClassName(target.get())).String("selector", sel_getName(selector)).str());
     sendWithObject(target.get(), selector, arg.get());
   });
 }
 
-id performWithObject(id self, SEL, SEL selector, id argument) {
-  return SendSel<id>(self, selector, argument);
-}
+id performWithObject(id self, SEL, SEL selector, id argument) { return SendSel<id>(self, selector, argument); }
 
 __attribute__((constructor)) void defineFoundation() {
   Class object = RequireClass("NSObject");

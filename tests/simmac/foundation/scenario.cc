@@ -164,8 +164,10 @@ Scenario Scenario::Load() {
 void Scenario::runStep(const Step& step) {
   ScenarioAction action = findAction(step.action);
   for (int i = 0; i < step.repeat; ++i) {
-    std::string arguments = step.repeat > 1 || step.first != 0 ? substitute(step.arguments, step.first + i) : step.arguments;
-    Trace("script.step", JsonObject().Int("line", step.line).String("action", step.action).String("arguments", arguments).str());
+    std::string arguments =
+        step.repeat > 1 || step.first != 0 ? substitute(step.arguments, step.first + i) : step.arguments;
+    Trace("script.step",
+          JsonObject().Int("line", step.line).String("action", step.action).String("arguments", arguments).str());
     action(arguments);
   }
 }

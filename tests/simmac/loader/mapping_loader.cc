@@ -63,7 +63,8 @@ std::string MappingLoader::StandInFor(const std::string& path) {
   if (name == "ApplicationServices") return SIMMAC_APPLICATIONSERVICES_LIBRARY;
   if (name == "CoreGraphics") {
     const char* old = std::getenv("SIMMAC_CG_NO_SCREEN_CAPTURE");
-    return old != nullptr && std::string_view(old) == "1" ? SIMMAC_COREGRAPHICS_OLD_LIBRARY : SIMMAC_COREGRAPHICS_LIBRARY;
+    return old != nullptr && std::string_view(old) == "1" ? SIMMAC_COREGRAPHICS_OLD_LIBRARY
+                                                          : SIMMAC_COREGRAPHICS_LIBRARY;
   }
   return "";
 }

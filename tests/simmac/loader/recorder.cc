@@ -12,6 +12,7 @@ int main(int argc, char** argv) {
   size_t slash = program.rfind('/');
   if (slash != std::string::npos) program = program.substr(slash + 1);
   std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
-  simmac::Trace("process.run", simmac::JsonObject().String("program", program).Raw("argv", simmac::JsonStrings(arguments)).str());
+  simmac::Trace("process.run",
+                simmac::JsonObject().String("program", program).Raw("argv", simmac::JsonStrings(arguments)).str());
   return 0;
 }

@@ -31,16 +31,16 @@ SpawnFunction next(const char* name) { return reinterpret_cast<SpawnFunction>(::
 
 extern "C" {
 
-int posix_spawnp(pid_t* pid, const char* file, const posix_spawn_file_actions_t* actions, const posix_spawnattr_t* attributes,
-                 char* const argv[], char* const envp[]) {
+int posix_spawnp(pid_t* pid, const char* file, const posix_spawn_file_actions_t* actions,
+                 const posix_spawnattr_t* attributes, char* const argv[], char* const envp[]) {
   static SpawnFunction real = next("posix_spawnp");
   int result = real(pid, file, actions, attributes, argv, envp);
   traceSpawn("posix_spawnp", file, argv, result);
   return result;
 }
 
-int posix_spawn(pid_t* pid, const char* path, const posix_spawn_file_actions_t* actions, const posix_spawnattr_t* attributes,
-                char* const argv[], char* const envp[]) {
+int posix_spawn(pid_t* pid, const char* path, const posix_spawn_file_actions_t* actions,
+                const posix_spawnattr_t* attributes, char* const argv[], char* const envp[]) {
   static SpawnFunction real = next("posix_spawn");
   int result = real(pid, path, actions, attributes, argv, envp);
   traceSpawn("posix_spawn", path, argv, result);

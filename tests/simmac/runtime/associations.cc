@@ -20,13 +20,10 @@ detail::Instance* instanceFor(id object, const char* function) {
 
 bool retains(objc_AssociationPolicy policy) {
   switch (policy) {
-    case OBJC_ASSOCIATION_ASSIGN:
-      return false;
+    case OBJC_ASSOCIATION_ASSIGN: return false;
     case OBJC_ASSOCIATION_RETAIN_NONATOMIC:
-    case OBJC_ASSOCIATION_RETAIN:
-      return true;
-    default:
-      Crash("objc_setAssociatedObject: policy " + std::to_string(policy) + " is not simulated");
+    case OBJC_ASSOCIATION_RETAIN: return true;
+    default: Crash("objc_setAssociatedObject: policy " + std::to_string(policy) + " is not simulated");
   }
 }
 

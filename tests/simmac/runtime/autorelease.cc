@@ -88,9 +88,7 @@ id nsobjectAlloc(id self, SEL) { return Alloc(reinterpret_cast<Class>(self)); }
 id nsobjectAllocWithZone(id self, SEL, void*) { return Alloc(reinterpret_cast<Class>(self)); }
 id nsobjectNew(id self, SEL) { return Send<id>(Send<id>(self, "alloc"), "init"); }
 id nsobjectSelf(id self, SEL) { return self; }
-id nsobjectClass(id self, SEL) {
-  return IsClass(self) ? self : reinterpret_cast<id>(object_getClass(self));
-}
+id nsobjectClass(id self, SEL) { return IsClass(self) ? self : reinterpret_cast<id>(object_getClass(self)); }
 id nsobjectRetain(id self, SEL) { return Retain(self); }
 void nsobjectRelease(id self, SEL) { Release(self); }
 id nsobjectAutorelease(id self, SEL) { return Autorelease(self); }
@@ -119,7 +117,9 @@ void poolRelease(id self, SEL) {
   objc_autoreleasePoolPop(As<PoolPayload>(self)->token);
   Release(self);
 }
-id poolAutorelease(id self, SEL) { Crash("*** -[NSAutoreleasePool autorelease]: Cannot autorelease an autorelease pool"); }
+id poolAutorelease(id self, SEL) {
+  Crash("*** -[NSAutoreleasePool autorelease]: Cannot autorelease an autorelease pool");
+}
 id poolRetain(id self, SEL) { Crash("*** -[NSAutoreleasePool retain]: Cannot retain an autorelease pool"); }
 
 __attribute__((constructor)) void defineRootClasses() {

@@ -149,7 +149,8 @@ Class DefineClass(const char* name, const char* superclass, PayloadFactory facto
   Class super = nullptr;
   if (superclass != nullptr) {
     auto it = r.classes.find(superclass);
-    if (it == r.classes.end()) Crash(std::string("simmac: superclass ") + superclass + " of " + name + " is not defined");
+    if (it == r.classes.end())
+      Crash(std::string("simmac: superclass ") + superclass + " of " + name + " is not defined");
     super = it->second;
   }
   Class cls = allocateClassPairLocked(r, super, name, 0);
@@ -293,7 +294,8 @@ __attribute__((visibility("default"))) IMP simmac_lookup(id receiver, SEL sel) {
     std::shared_lock lock(registry().mu);
     method = simmac::findMethodLocked(receiver->isa, sel);
   }
-  if (method == nullptr) simmac::Crash(simmac::receiverText(receiver) + " " + sel_getName(sel) + "]: unrecognized selector");
+  if (method == nullptr)
+    simmac::Crash(simmac::receiverText(receiver) + " " + sel_getName(sel) + "]: unrecognized selector");
   return method->imp;
 }
 
@@ -320,7 +322,8 @@ void objc_registerClassPair(Class cls) {
     std::unique_lock lock(r.mu);
     if (cls->registered || cls->meta || r.pendingNames.count(cls->name) == 0) {
       lock.unlock();
-      simmac::Crash(std::string("objc_registerClassPair: class '") + cls->name + "' was not allocated with objc_allocateClassPair");
+      simmac::Crash(std::string("objc_registerClassPair: class '") + cls->name +
+                    "' was not allocated with objc_allocateClassPair");
     }
     simmac::registerLocked(r, cls);
   }

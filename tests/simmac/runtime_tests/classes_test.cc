@@ -43,8 +43,8 @@ TEST(Classes, AllocateRegisterAndLookUp) {
 TEST(Classes, SubclassesInheritAndMayOverride) {
   Class base = objc_allocateClassPair(objc_getClass("NSObject"), "RuntimeProbeBase", 0);
   class_addMethod(base, sel_registerName("answer"), reinterpret_cast<IMP>(answer), "i@:");
-  class_addMethod(object_getClass(reinterpret_cast<id>(base)),
-                  sel_registerName("kind"), reinterpret_cast<IMP>(className), "*#:");
+  class_addMethod(object_getClass(reinterpret_cast<id>(base)), sel_registerName("kind"),
+                  reinterpret_cast<IMP>(className), "*#:");
   objc_registerClassPair(base);
   Class derived = objc_allocateClassPair(base, "RuntimeProbeDerived", 0);
   // Overriding an inherited method is allowed; only the class's own methods count.
@@ -124,7 +124,8 @@ TEST(Classes, ConcurrentSendsWhileClassesAreDefined) {
   for (int i = 0; i < 200; ++i) {
     std::string name = "RuntimeProbeLater" + std::to_string(i);
     Class later = objc_allocateClassPair(cls, name.c_str(), 0);
-    class_addMethod(later, sel_registerName(std::string("m").append(std::to_string(i)).c_str()), reinterpret_cast<IMP>(countedAnswer), "i@:");
+    class_addMethod(later, sel_registerName(std::string("m").append(std::to_string(i)).c_str()),
+                    reinterpret_cast<IMP>(countedAnswer), "i@:");
     objc_registerClassPair(later);
   }
   for (auto& t : threads) t.join();

@@ -42,7 +42,8 @@ TEST_F(Foundation, TextThatIsNotUTF8MakesNoString) {
       "\xE0\x80\xAF",        // overlong "/" in three bytes
       "\xED\xA0\x80",        // a surrogate
       "\xF4\x90\x80\x80",    // above U+10FFFF
-      ("Gr\xFC\xDF" "e"),        // Latin-1, not UTF-8
+      ("Gr\xFC\xDF"
+       "e"),        // Latin-1, not UTF-8
   };
   for (const char* bytes : invalid) {
     SCOPED_TRACE(::testing::PrintToString(std::string(bytes)));

@@ -12,10 +12,24 @@
 namespace {
 
 constexpr const char* kRequiredCoreGraphics[] = {
-    "CGGetActiveDisplayList", "CGMainDisplayID", "CGDisplayBounds", "CGDisplayCreateImage", "CGImageRelease",
-    "CGColorSpaceCreateDeviceRGB", "CGColorSpaceRelease", "CGBitmapContextCreate", "CGContextRelease",
-    "CGContextSetInterpolationQuality", "CGContextDrawImage", "CGEventCreateMouseEvent", "CGEventCreateKeyboardEvent",
-    "CGEventCreateScrollWheelEvent2", "CGEventSetFlags", "CGEventSetType", "CGEventSetIntegerValueField", "CGEventPost",
+    "CGGetActiveDisplayList",
+    "CGMainDisplayID",
+    "CGDisplayBounds",
+    "CGDisplayCreateImage",
+    "CGImageRelease",
+    "CGColorSpaceCreateDeviceRGB",
+    "CGColorSpaceRelease",
+    "CGBitmapContextCreate",
+    "CGContextRelease",
+    "CGContextSetInterpolationQuality",
+    "CGContextDrawImage",
+    "CGEventCreateMouseEvent",
+    "CGEventCreateKeyboardEvent",
+    "CGEventCreateScrollWheelEvent2",
+    "CGEventSetFlags",
+    "CGEventSetType",
+    "CGEventSetIntegerValueField",
+    "CGEventPost",
 };
 
 using tv::test::ScopedEnv;

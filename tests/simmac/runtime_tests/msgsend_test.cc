@@ -39,10 +39,10 @@ id initWithRect(id self, SEL, Rect rect, NSUInteger style, NSUInteger backing, B
 }
 
 // Six integer registers and eight vector registers are used up, the rest goes on the stack.
-double manyArguments(id, SEL, long a, long b, long c, long d, double d1, double d2, double d3, double d4,
-                     double d5, double d6, double d7, double d8, double d9, long e, long f, Rect r) {
-  return a + 2 * b + 3 * c + 4 * d + d1 + d2 + d3 + d4 + d5 + d6 + d7 + d8 + 100 * d9 + 1000 * e + 10000 * f +
-         r.x + r.y * 10 + r.w * 100 + r.h * 1000;
+double manyArguments(id, SEL, long a, long b, long c, long d, double d1, double d2, double d3, double d4, double d5,
+                     double d6, double d7, double d8, double d9, long e, long f, Rect r) {
+  return a + 2 * b + 3 * c + 4 * d + d1 + d2 + d3 + d4 + d5 + d6 + d7 + d8 + 100 * d9 + 1000 * e + 10000 * f + r.x +
+         r.y * 10 + r.w * 100 + r.h * 1000;
 }
 
 double variadicSum(id, SEL, int count, ...) {
@@ -62,7 +62,8 @@ double doubleResult(id, SEL) { return 2.5; }
 Class testClass() {
   static Class cls = [] {
     Class c = simmac::DefineClass("MsgSendProbe", "NSObject");
-    simmac::InstanceMethod(c, "initWithContentRect:styleMask:backing:defer:", initWithRect, "@@:{CGRect={CGPoint=dd}{CGSize=dd}}QQB");
+    simmac::InstanceMethod(c, "initWithContentRect:styleMask:backing:defer:", initWithRect,
+                           "@@:{CGRect={CGPoint=dd}{CGSize=dd}}QQB");
     simmac::InstanceMethod(c, "many", manyArguments, "d@:");
     simmac::InstanceMethod(c, "sum:", variadicSum, "d@:i");
     simmac::InstanceMethod(c, "point:", pointResult, "{CGPoint=dd}@:d");
@@ -93,8 +94,8 @@ TEST(MsgSend, RectByValueAndScalarsArriveExactly) {
 
 TEST(MsgSend, StackArgumentsAndAllVectorRegisters) {
   id obj = simmac::Send<id>(testClass(), "new");
-  double got = simmac::Send<double>(obj, "many", 1L, 2L, 3L, 4L, 0.5, 0.25, 0.125, 1.0, 2.0, 4.0, 8.0, 16.0, 3.0,
-                                    5L, 7L, Rect{1, 2, 3, 4});
+  double got = simmac::Send<double>(obj, "many", 1L, 2L, 3L, 4L, 0.5, 0.25, 0.125, 1.0, 2.0, 4.0, 8.0, 16.0, 3.0, 5L,
+                                    7L, Rect{1, 2, 3, 4});
   double want = 1 + 4 + 9 + 16 + 0.5 + 0.25 + 0.125 + 1 + 2 + 4 + 8 + 16 + 300 + 5000 + 70000 + 1 + 20 + 300 + 4000;
   EXPECT_EQ(got, want);
   simmac::Release(obj);
@@ -142,8 +143,10 @@ TEST(MsgSend, NilReceiverAnswersZero) {
 TEST(MsgSendDeathTest, UnrecognizedSelectorAbortsNamingClassAndSelector) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   id obj = simmac::Send<id>(testClass(), "new");
-  EXPECT_DEATH(simmac::Send<void>(obj, "noSuchThing:", nullptr), "-\\[MsgSendProbe noSuchThing:\\]: unrecognized selector");
-  EXPECT_DEATH(simmac::Send<void>(testClass(), "noSuchClassThing"), "\\+\\[MsgSendProbe noSuchClassThing\\]: unrecognized selector");
+  EXPECT_DEATH(simmac::Send<void>(obj, "noSuchThing:", nullptr),
+               "-\\[MsgSendProbe noSuchThing:\\]: unrecognized selector");
+  EXPECT_DEATH(simmac::Send<void>(testClass(), "noSuchClassThing"),
+               "\\+\\[MsgSendProbe noSuchClassThing\\]: unrecognized selector");
   simmac::Release(obj);
 }
 

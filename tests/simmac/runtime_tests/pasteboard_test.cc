@@ -70,7 +70,8 @@ TEST_F(Pasteboard, TextAndFileURLsWithTheReadingOption) {
 }
 
 TEST_F(Pasteboard, ObjectsThatCannotBeWrittenMakeTheWriteFail) {
-  id array = Send<id>(objc_getClass("NSArray"), "arrayWithObject:", Send<id>(objc_getClass("NSNumber"), "numberWithBool:", BOOL{1}));
+  id array = Send<id>(objc_getClass("NSArray"),
+                      "arrayWithObject:", Send<id>(objc_getClass("NSNumber"), "numberWithBool:", BOOL{1}));
   EXPECT_FALSE(Send<BOOL>(board_, "writeObjects:", array));
 }
 
@@ -88,9 +89,12 @@ TEST_F(PasteboardDeathTest, EveryCallOffTheMainThreadAborts) {
       {"-\\[NSPasteboard stringForType:\\]",
        [](id board) { Send<id>(board, "stringForType:", simmac::NewString("public.utf8-plain-text")); }},
       {"-\\[NSPasteboard readObjectsForClasses:options:\\]",
-       [](id board) { Send<id>(board, "readObjectsForClasses:options:", static_cast<id>(nullptr), static_cast<id>(nullptr)); }},
+       [](id board) {
+         Send<id>(board, "readObjectsForClasses:options:", static_cast<id>(nullptr), static_cast<id>(nullptr));
+       }},
       {"-\\[NSPasteboard clearContents\\]", [](id board) { Send<NSInteger>(board, "clearContents"); }},
-      {"-\\[NSPasteboard writeObjects:\\]", [](id board) { Send<BOOL>(board, "writeObjects:", static_cast<id>(nullptr)); }},
+      {"-\\[NSPasteboard writeObjects:\\]",
+       [](id board) { Send<BOOL>(board, "writeObjects:", static_cast<id>(nullptr)); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.method);

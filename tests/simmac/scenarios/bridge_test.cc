@@ -50,7 +50,8 @@ TEST(Bridge, OnlyTheMainFrameOfThePortalOriginIsAnsweredAndTheReplyIsExact) {
 
 TEST(Bridge, CloseMessageClosesTheWindowAndTerminationRemovesTheSessionFolder) {
   Sandbox sandbox;
-  RunResult run = sandbox.Run(viewerWith("at 0.3 " + MainMessage(R"({"close":true,"request":{"rid":9,"cmd":"hello"}})") + "\n"));
+  RunResult run =
+      sandbox.Run(viewerWith("at 0.3 " + MainMessage(R"({"close":true,"request":{"rid":9,"cmd":"hello"}})") + "\n"));
   const Trace& t = run.trace;
   ExpectTerminatedThroughDelegate(run);
   size_t message = IndexOf(t, "page.postMessage");
@@ -75,9 +76,13 @@ TEST(Bridge, FullQueueAnswersBusyAtOnceAndEveryQueuedRequestLater) {
   // release all 257 are answered in queue order.
   const std::string script =
       "at 0.3 perform-hold\n"
-      "at 0.3 " + MainMessage(R"({"request":{"rid":1,"cmd":"clipboard-read"}})") + "\n"
+      "at 0.3 " +
+      MainMessage(R"({"request":{"rid":1,"cmd":"clipboard-read"}})") +
+      "\n"
       "wait perform.held 1\n"
-      "at 0.3 repeat 299 2 " + MainMessage(R"({"request":{"rid":$n,"cmd":"hello"}})") + "\n"
+      "at 0.3 repeat 299 2 " +
+      MainMessage(R"({"request":{"rid":$n,"cmd":"hello"}})") +
+      "\n"
       "wait webview.evaluate 43\n"
       "at 0.3 perform-release\n"
       "wait webview.evaluate 300\n"

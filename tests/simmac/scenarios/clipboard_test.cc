@@ -10,13 +10,24 @@ namespace {
 
 TEST(Clipboard, ReceivedFileGoesOnThePasteboardAndOutlivesTheApplication) {
   const std::string script =
-      "at 0.3 " + MainMessage(R"({"request":{"rid":1,"cmd":"begin","id":1,"name":"bericht.txt","size":11}})") + "\n"
-      "at 0.3 " + MainMessage(R"({"request":{"rid":2,"cmd":"chunk","id":1,"offset":0,"data":"SGFsbG8gV2VsdCE="}})") + "\n"
-      "at 0.3 " + MainMessage(R"({"request":{"rid":3,"cmd":"finish","id":1}})") + "\n"
-      "at 0.3 " + MainMessage(R"({"request":{"rid":4,"cmd":"clipboard-write","ids":[1]}})") + "\n"
+      "at 0.3 " + MainMessage(R"({"request":{"rid":1,"cmd":"begin","id":1,"name":"bericht.txt","size":11}})") +
+      "\n"
+      "at 0.3 " +
+      MainMessage(R"({"request":{"rid":2,"cmd":"chunk","id":1,"offset":0,"data":"SGFsbG8gV2VsdCE="}})") +
+      "\n"
+      "at 0.3 " +
+      MainMessage(R"({"request":{"rid":3,"cmd":"finish","id":1}})") +
+      "\n"
+      "at 0.3 " +
+      MainMessage(R"({"request":{"rid":4,"cmd":"clipboard-write","ids":[1]}})") +
+      "\n"
       "wait webview.evaluate 4\n"
-      "at 0.3 " + MainMessage(R"({"request":{"rid":5,"cmd":"clipboard-read"}})") + "\n"
-      "at 0.3 " + MainMessage(R"({"request":{"rid":6,"cmd":"drag","ids":[1]}})") + "\n"
+      "at 0.3 " +
+      MainMessage(R"({"request":{"rid":5,"cmd":"clipboard-read"}})") +
+      "\n"
+      "at 0.3 " +
+      MainMessage(R"({"request":{"rid":6,"cmd":"drag","ids":[1]}})") +
+      "\n"
       "wait webview.evaluate 6\n"
       "at 0.3 close-window\n";
   Sandbox sandbox;
@@ -37,8 +48,9 @@ TEST(Clipboard, ReceivedFileGoesOnThePasteboardAndOutlivesTheApplication) {
   // Read back from the pasteboard, the file is recognised as the received one.
   EXPECT_EQ(replies[4], R"({"rid":5,"files":[{"id":1,"name":"bericht.txt","size":11,"remoteId":1}],"remote":true})");
   // The viewer's drag function always refuses.
-  EXPECT_EQ(replies[5], "{\"rid\":6,\"error\":\"Drag \\u0026 Drop in den Finder wird auf dem Mac nicht unterst\xC3\xBCtzt. "
-                        "Bitte Cmd+V im Finder verwenden.\"}");
+  EXPECT_EQ(replies[5],
+            "{\"rid\":6,\"error\":\"Drag \\u0026 Drop in den Finder wird auf dem Mac nicht unterst\xC3\xBCtzt. "
+            "Bitte Cmd+V im Finder verwenden.\"}");
 
   const std::string items = R"([{"url":"file://)" + file + R"("}])";
   auto writes = run.trace.All("pasteboard.write");
@@ -56,12 +68,20 @@ TEST(Clipboard, LocalFilesAndTextAreReadFromThePasteboard) {
   WriteFile(folder + "/notiz.txt", "Notiz");
   const std::string script =
       // The web address is no file URL: the reading option leaves it out.
-      "at 0.3 pasteboard-set-urls file://" + folder + "/notiz.txt https://example.com/page\n"
-      "at 0.3 " + MainMessage(R"({"request":{"rid":1,"cmd":"clipboard-read"}})") + "\n"
-      "at 0.3 " + MainMessage(R"({"request":{"rid":2,"cmd":"read","id":1,"offset":0,"length":100}})") + "\n"
+      "at 0.3 pasteboard-set-urls file://" + folder +
+      "/notiz.txt https://example.com/page\n"
+      "at 0.3 " +
+      MainMessage(R"({"request":{"rid":1,"cmd":"clipboard-read"}})") +
+      "\n"
+      "at 0.3 " +
+      MainMessage(R"({"request":{"rid":2,"cmd":"read","id":1,"offset":0,"length":100}})") +
+      "\n"
       "wait webview.evaluate 2\n"
-      "at 0.3 pasteboard-set-text Gr\xC3\xBC\xC3\x9F" "e aus <dem> B\xC3\xBCro & mehr\n"
-      "at 0.3 " + MainMessage(R"({"request":{"rid":3,"cmd":"clipboard-read"}})") + "\n"
+      "at 0.3 pasteboard-set-text Gr\xC3\xBC\xC3\x9F"
+      "e aus <dem> B\xC3\xBCro & mehr\n"
+      "at 0.3 " +
+      MainMessage(R"({"request":{"rid":3,"cmd":"clipboard-read"}})") +
+      "\n"
       "wait webview.evaluate 3\n"
       "at 0.3 close-window\n";
   RunResult run = sandbox.Run({.arguments = {driver::LaunchLink(kTokenA)}, .script = script});
@@ -70,7 +90,9 @@ TEST(Clipboard, LocalFilesAndTextAreReadFromThePasteboard) {
   ASSERT_EQ(replies.size(), 3u) << run.Describe();
   EXPECT_EQ(replies[0], R"({"rid":1,"files":[{"id":1,"name":"notiz.txt","size":5}]})");
   EXPECT_EQ(replies[1], R"({"rid":2,"data":"Tm90aXo="})");
-  EXPECT_EQ(replies[2], "{\"rid\":3,\"text\":\"Gr\xC3\xBC\xC3\x9F" "e aus \\u003cdem\\u003e B\xC3\xBCro \\u0026 mehr\"}");
+  EXPECT_EQ(replies[2],
+            "{\"rid\":3,\"text\":\"Gr\xC3\xBC\xC3\x9F"
+            "e aus \\u003cdem\\u003e B\xC3\xBCro \\u0026 mehr\"}");
   for (const Event* read : run.trace.All("pasteboard.readObjects")) {
     EXPECT_TRUE(read->data["fileURLsOnly"].boolean());
     EXPECT_EQ(read->data["classes"].dump(), R"(["NSURL"])");
@@ -82,14 +104,23 @@ TEST(Clipboard, QuitWhileAClipboardReadWaitsForTheMainThreadEndsAtOnce) {
   // host when it terminates. The waiting read must give way, and the session folder goes or stays
   // by the usual rule: kept only when files from it were put on the pasteboard.
   const std::string received =
-      "at 0.3 " + MainMessage(R"({"request":{"rid":1,"cmd":"begin","id":1,"name":"bericht.txt","size":5}})") + "\n"
-      "at 0.3 " + MainMessage(R"({"request":{"rid":2,"cmd":"chunk","id":1,"offset":0,"data":"SGFsbG8="}})") + "\n"
-      "at 0.3 " + MainMessage(R"({"request":{"rid":3,"cmd":"finish","id":1}})") + "\n"
-      "at 0.3 " + MainMessage(R"({"request":{"rid":4,"cmd":"clipboard-write","ids":[1]}})") + "\n"
+      "at 0.3 " + MainMessage(R"({"request":{"rid":1,"cmd":"begin","id":1,"name":"bericht.txt","size":5}})") +
+      "\n"
+      "at 0.3 " +
+      MainMessage(R"({"request":{"rid":2,"cmd":"chunk","id":1,"offset":0,"data":"SGFsbG8="}})") +
+      "\n"
+      "at 0.3 " +
+      MainMessage(R"({"request":{"rid":3,"cmd":"finish","id":1}})") +
+      "\n"
+      "at 0.3 " +
+      MainMessage(R"({"request":{"rid":4,"cmd":"clipboard-write","ids":[1]}})") +
+      "\n"
       "wait webview.evaluate 4\n";
   const std::string waitingRead =
       "at 0.3 perform-hold\n"
-      "at 0.3 " + MainMessage(R"({"request":{"rid":9,"cmd":"clipboard-read"}})") + "\n"
+      "at 0.3 " +
+      MainMessage(R"({"request":{"rid":9,"cmd":"clipboard-read"}})") +
+      "\n"
       "wait perform.held 1\n"
       "at 0.3 quit\n";
   struct Case {
@@ -129,18 +160,30 @@ TEST(Clipboard, PasteboardIsOnlyEverUsedOnTheMainThread) {
   const std::string folder = sandbox.root() + "/files";
   std::filesystem::create_directory(folder);
   WriteFile(folder + "/a.txt", "a");
-  const std::string script =
-      "at 0.3 pasteboard-set-files " + folder + "/a.txt\n"
-      "at 0.3 " + MainMessage(R"({"request":{"rid":1,"cmd":"clipboard-read"}})") + "\n"
-      "at 0.3 " + MainMessage(R"({"request":{"rid":2,"cmd":"begin","id":1,"name":"b.txt","size":1}})") + "\n"
-      "at 0.3 " + MainMessage(R"({"request":{"rid":3,"cmd":"chunk","id":1,"offset":0,"data":"Yg=="}})") + "\n"
-      "at 0.3 " + MainMessage(R"({"request":{"rid":4,"cmd":"finish","id":1}})") + "\n"
-      "at 0.3 " + MainMessage(R"({"request":{"rid":5,"cmd":"clipboard-write","ids":[1]}})") + "\n"
-      "wait webview.evaluate 5\n"
-      "at 0.3 pasteboard-set-text Text\n"
-      "at 0.3 " + MainMessage(R"({"request":{"rid":6,"cmd":"clipboard-read"}})") + "\n"
-      "wait webview.evaluate 6\n"
-      "at 0.3 close-window\n";
+  const std::string script = "at 0.3 pasteboard-set-files " + folder +
+                             "/a.txt\n"
+                             "at 0.3 " +
+                             MainMessage(R"({"request":{"rid":1,"cmd":"clipboard-read"}})") +
+                             "\n"
+                             "at 0.3 " +
+                             MainMessage(R"({"request":{"rid":2,"cmd":"begin","id":1,"name":"b.txt","size":1}})") +
+                             "\n"
+                             "at 0.3 " +
+                             MainMessage(R"({"request":{"rid":3,"cmd":"chunk","id":1,"offset":0,"data":"Yg=="}})") +
+                             "\n"
+                             "at 0.3 " +
+                             MainMessage(R"({"request":{"rid":4,"cmd":"finish","id":1}})") +
+                             "\n"
+                             "at 0.3 " +
+                             MainMessage(R"({"request":{"rid":5,"cmd":"clipboard-write","ids":[1]}})") +
+                             "\n"
+                             "wait webview.evaluate 5\n"
+                             "at 0.3 pasteboard-set-text Text\n"
+                             "at 0.3 " +
+                             MainMessage(R"({"request":{"rid":6,"cmd":"clipboard-read"}})") +
+                             "\n"
+                             "wait webview.evaluate 6\n"
+                             "at 0.3 close-window\n";
   RunResult run = sandbox.Run({.arguments = {driver::LaunchLink(kTokenA)}, .script = script});
   ExpectTerminatedThroughDelegate(run);
   std::vector<std::string> replies = Replies(run.trace);
@@ -155,22 +198,33 @@ TEST(Clipboard, PasteboardIsOnlyEverUsedOnTheMainThread) {
 TEST(Clipboard, AFileWhosePathIsNotUTF8IsRefusedAndThePasteboardKept) {
   // stringWithUTF8String: makes no string of such a path; the pasteboard is left as it was.
   Sandbox sandbox;
-  const std::string home = sandbox.home() + "/Gr\xFC\xDF" "e";  // Latin-1 bytes in the folder name
+  const std::string home = sandbox.home() +
+                           "/Gr\xFC\xDF"
+                           "e";  // Latin-1 bytes in the folder name
   std::filesystem::create_directory(home);
   const std::string script =
       "at 0.3 pasteboard-set-text vorher\n"
-      "at 0.3 " + MainMessage(R"({"request":{"rid":1,"cmd":"begin","id":1,"name":"a.txt","size":1}})") + "\n"
-      "at 0.3 " + MainMessage(R"({"request":{"rid":2,"cmd":"chunk","id":1,"offset":0,"data":"YQ=="}})") + "\n"
-      "at 0.3 " + MainMessage(R"({"request":{"rid":3,"cmd":"finish","id":1}})") + "\n"
-      "at 0.3 " + MainMessage(R"({"request":{"rid":4,"cmd":"clipboard-write","ids":[1]}})") + "\n"
+      "at 0.3 " +
+      MainMessage(R"({"request":{"rid":1,"cmd":"begin","id":1,"name":"a.txt","size":1}})") +
+      "\n"
+      "at 0.3 " +
+      MainMessage(R"({"request":{"rid":2,"cmd":"chunk","id":1,"offset":0,"data":"YQ=="}})") +
+      "\n"
+      "at 0.3 " +
+      MainMessage(R"({"request":{"rid":3,"cmd":"finish","id":1}})") +
+      "\n"
+      "at 0.3 " +
+      MainMessage(R"({"request":{"rid":4,"cmd":"clipboard-write","ids":[1]}})") +
+      "\n"
       "wait webview.evaluate 4\n"
       "at 0.3 close-window\n";
-  RunResult run = sandbox.Run(
-      {.arguments = {driver::LaunchLink(kTokenA)}, .script = script, .environment = {{"HOME", home}}});
+  RunResult run =
+      sandbox.Run({.arguments = {driver::LaunchLink(kTokenA)}, .script = script, .environment = {{"HOME", home}}});
   ExpectTerminatedThroughDelegate(run);
   std::vector<std::string> replies = Replies(run.trace);
   ASSERT_EQ(replies.size(), 4u) << run.Describe();
-  EXPECT_NE(replies[3].find("Dateien konnten nicht in die Zwischenablage gelegt werden"), std::string::npos) << replies[3];
+  EXPECT_NE(replies[3].find("Dateien konnten nicht in die Zwischenablage gelegt werden"), std::string::npos)
+      << replies[3];
   EXPECT_GE(run.trace.Count("foundation.invalidUTF8"), 1u);
   EXPECT_EQ(run.trace.Count("pasteboard.write"), 0u);
   EXPECT_EQ(run.trace.Count("pasteboard.clearContents"), 0u);
@@ -179,9 +233,14 @@ TEST(Clipboard, AFileWhosePathIsNotUTF8IsRefusedAndThePasteboardKept) {
 
 TEST(Recording, SessionRecordingGoesIntoTheMoviesFolder) {
   const std::string script =
-      "at 0.3 " + MainMessage(R"({"request":{"rid":1,"cmd":"record-begin","id":3,"name":"Sitzung.WEBM"}})") + "\n"
-      "at 0.3 " + MainMessage(R"({"request":{"rid":2,"cmd":"record-chunk","id":3,"offset":0,"data":"R0lGODlh"}})") + "\n"
-      "at 0.3 " + MainMessage(R"({"request":{"rid":3,"cmd":"record-end","id":3}})") + "\n"
+      "at 0.3 " + MainMessage(R"({"request":{"rid":1,"cmd":"record-begin","id":3,"name":"Sitzung.WEBM"}})") +
+      "\n"
+      "at 0.3 " +
+      MainMessage(R"({"request":{"rid":2,"cmd":"record-chunk","id":3,"offset":0,"data":"R0lGODlh"}})") +
+      "\n"
+      "at 0.3 " +
+      MainMessage(R"({"request":{"rid":3,"cmd":"record-end","id":3}})") +
+      "\n"
       "wait webview.evaluate 3\n"
       "at 0.3 close-window\n";
   // A home folder written with a trailing slash gives the same cleaned path.

@@ -17,7 +17,8 @@ const Json& only(const Trace& trace, const char* name) {
 
 TEST(Launch, LinkOnTheCommandLineOpensTheViewerAtOnce) {
   Sandbox sandbox;
-  RunResult run = sandbox.Run({.arguments = {"--unrelated", "tarvelinde-viewer:tooShort", driver::LaunchLink(kTokenA), driver::LaunchLink(kTokenB)},
+  RunResult run = sandbox.Run({.arguments = {"--unrelated", "tarvelinde-viewer:tooShort", driver::LaunchLink(kTokenA),
+                                             driver::LaunchLink(kTokenB)},
                                .script = "at 0.5 close-window\n"});
   const Trace& t = run.trace;
   ExpectTerminatedThroughDelegate(run);
@@ -40,7 +41,8 @@ TEST(Launch, LinkOnTheCommandLineOpensTheViewerAtOnce) {
   EXPECT_EQ(only(t, "webview.setAutoresizingMask")["mask"].integer(), 18);
 
   const Json& script = only(t, "usercontent.addUserScript");
-  EXPECT_EQ(script["source"].string(), tv::viewer::bridgeScript(tv::viewer::bridgeScriptTemplate, TV_PORTAL_ORIGIN, TV_VERSION));
+  EXPECT_EQ(script["source"].string(),
+            tv::viewer::bridgeScript(tv::viewer::bridgeScriptTemplate, TV_PORTAL_ORIGIN, TV_VERSION));
   EXPECT_EQ(script["injectionTime"].integer(), 0);
   EXPECT_TRUE(script["mainFrameOnly"].boolean());
 
@@ -106,7 +108,8 @@ TEST(Launch, WithoutALinkTheNoticeComesAfterTwoSecondsAndTheApplicationQuits) {
 
 TEST(Launch, GoodLinkAt1_9SecondsOpensTheViewerAndNoNoticeFollows) {
   Sandbox sandbox;
-  RunResult run = sandbox.Run({.script = "at 1.9 open-urls " + driver::LaunchLink(kTokenA) + "\nat 2.6 close-window\n"});
+  RunResult run =
+      sandbox.Run({.script = "at 1.9 open-urls " + driver::LaunchLink(kTokenA) + "\nat 2.6 close-window\n"});
   const Trace& t = run.trace;
   ExpectTerminatedThroughDelegate(run);
   EXPECT_EQ(only(t, "webview.loadRequest")["url"].string(), driver::ViewerAddress(kTokenA));
@@ -118,9 +121,10 @@ TEST(Launch, GoodLinkAt1_9SecondsOpensTheViewerAndNoNoticeFollows) {
 
 TEST(Launch, OpenURLsOpensTheFirstGoodLinkAndLaterLinksChangeNothing) {
   Sandbox sandbox;
-  RunResult run = sandbox.Run({.script = "at 0.2 open-urls https://example.com/ tarvelinde-viewer:bad " +
-                                         driver::LaunchLink(kTokenA) + " " + driver::LaunchLink(kTokenB) +
-                                         "\nat 0.5 open-urls tarvelinde-viewer://" + kTokenB + "/\nat 0.8 close-window\n"});
+  RunResult run =
+      sandbox.Run({.script = "at 0.2 open-urls https://example.com/ tarvelinde-viewer:bad " +
+                             driver::LaunchLink(kTokenA) + " " + driver::LaunchLink(kTokenB) +
+                             "\nat 0.5 open-urls tarvelinde-viewer://" + kTokenB + "/\nat 0.8 close-window\n"});
   const Trace& t = run.trace;
   ExpectTerminatedThroughDelegate(run);
   EXPECT_EQ(t.Count("event.openURLs"), 2u);
@@ -133,7 +137,8 @@ TEST(Launch, OpenURLsOpensTheFirstGoodLinkAndLaterLinksChangeNothing) {
 
 TEST(Launch, LinkDeliveredBeforeLaunchingFinishedOpensTheViewer) {
   Sandbox sandbox;
-  RunResult run = sandbox.Run({.script = "at launch open-urls " + driver::LaunchLink(kTokenB) + "\nat 2.5 close-window\n"});
+  RunResult run =
+      sandbox.Run({.script = "at launch open-urls " + driver::LaunchLink(kTokenB) + "\nat 2.5 close-window\n"});
   const Trace& t = run.trace;
   ExpectTerminatedThroughDelegate(run);
   EXPECT_LT(IndexOf(t, "webview.loadRequest"), IndexOf(t, "delegate.didFinishLaunching")) << run.Describe();

@@ -91,7 +91,8 @@ TEST(Navigation, NewWindowsAreNeverMadeAndOnlyWebAddressesOpen) {
 TEST(Navigation, NullDecisionBlockIsNotCalled) {
   Sandbox sandbox;
   RunResult run = sandbox.Run({.arguments = {driver::LaunchLink(kTokenA)},
-                               .script = "at 0.3 navigate-null-block main " + kOrigin + "/viewer\n"
+                               .script = "at 0.3 navigate-null-block main " + kOrigin +
+                                         "/viewer\n"
                                          "at 0.3 navigate-null-block main mailto:someone@example.com\n"
                                          "at 0.3 close-window\n"});
   ExpectTerminatedThroughDelegate(run);
@@ -113,7 +114,9 @@ TEST(Navigation, AnUnreachablePortalIsExplainedInTheWindowWithAWayToTryAgain) {
       "wait webview.commit 1\n"
       "at 0.3 network-down off\n"
       // The user clicks the page's link, which loads the viewer page again.
-      "at 0.3 navigate main " + viewer + "\n"
+      "at 0.3 navigate main " +
+      viewer +
+      "\n"
       "wait webview.commit 2\n"
       // The failure page was let in once; the page itself may not go to about:blank.
       "at 0.3 navigate main about:blank\n"
@@ -139,7 +142,8 @@ TEST(Navigation, AnUnreachablePortalIsExplainedInTheWindowWithAWayToTryAgain) {
   EXPECT_LT(IndexOf(t, "navigation.failProvisional"), pages[0]->index);
 
   std::vector<std::pair<std::string, long>> decisions;
-  for (const Event* e : t.All("navigation.decision")) decisions.emplace_back(e->data["url"].string(), e->data["policy"].integer());
+  for (const Event* e : t.All("navigation.decision"))
+    decisions.emplace_back(e->data["url"].string(), e->data["policy"].integer());
   EXPECT_EQ(decisions, (std::vector<std::pair<std::string, long>>{
                            {viewer, 1}, {"about:blank", 1}, {viewer, 1}, {"about:blank", 0}}));
   std::vector<std::string> commits;

@@ -144,7 +144,8 @@ TEST(Startup, FrameworkThatFailsToLoadIsReportedInAStopDialog) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.framework);
     Sandbox sandbox;
-    RunResult run = sandbox.Run({.arguments = {driver::LaunchLink(kTokenA)}, .environment = {{"SIMMAC_FAIL_LOAD", c.framework}}});
+    RunResult run =
+        sandbox.Run({.arguments = {driver::LaunchLink(kTokenA)}, .environment = {{"SIMMAC_FAIL_LOAD", c.framework}}});
     EXPECT_EQ(run.exitStatus, c.exitStatus) << run.Describe();
     auto dialogs = driver::Dialogs(run.trace);
     ASSERT_EQ(dialogs.size(), 1u) << run.Describe();

@@ -103,7 +103,9 @@ void* CGEventCreateScrollWheelEvent2(void*, uint32_t units, uint32_t wheelCount,
   return &event;
 }
 
-void CGEventSetFlags(void*, uint64_t flags) { record("CGEventSetFlags", simmac::JsonObject().Int("flags", static_cast<int64_t>(flags))); }
+void CGEventSetFlags(void*, uint64_t flags) {
+  record("CGEventSetFlags", simmac::JsonObject().Int("flags", static_cast<int64_t>(flags)));
+}
 
 void CGEventSetType(void*, uint32_t type) { record("CGEventSetType", simmac::JsonObject().Int("type", type)); }
 

@@ -72,7 +72,8 @@ void decide(void* literal, NSInteger policy) {
                                    .Int("call", block->calls)
                                    .str());
   if (block->calls > 1) {
-    Crash("*** Completion handler passed to -[TarvelindeViewerController webView:decidePolicyForNavigationAction:decisionHandler:] was called more than once");
+    Crash(
+        "*** Completion handler passed to -[TarvelindeViewerController webView:decidePolicyForNavigationAction:decisionHandler:] was called more than once");
   }
   if (policy == kPolicyAllow && block->target == "main") {
     if (NetworkDown() && (block->url.rfind("https:", 0) == 0 || block->url.rfind("http:", 0) == 0)) {
@@ -113,12 +114,14 @@ std::string originOf(const std::string& url) {
 
 bool parseFrame(const std::string& word, const char* action, bool allowNone) {
   if (word == "main" || word == "sub" || (allowNone && word == "none")) return true;
-  ScenarioFailure(std::string(action) + ": frame must be main, sub" + (allowNone ? " or none" : "") + ", not \"" + word + "\"");
+  ScenarioFailure(std::string(action) + ": frame must be main, sub" + (allowNone ? " or none" : "") + ", not \"" +
+                  word + "\"");
 }
 
 id pageWebView(const char* event) {
   id webView = CurrentWebView();
-  if (webView == nullptr) Trace("page.dropped", JsonObject().String("event", event).String("reason", "no web view").str());
+  if (webView == nullptr)
+    Trace("page.dropped", JsonObject().String("event", event).String("reason", "no web view").str());
   return webView;
 }
 
@@ -167,7 +170,8 @@ id newNavigationAction(id webView, const std::string& target, const std::string&
   id action = Alloc(RequireClass("WKNavigationAction"));
   auto* a = As<NavigationActionPayload>(action);
   std::string current = As<WebViewPayload>(webView)->url;
-  if (target != "none") a->targetFrame = Strong(newFrame(target == "main", originOf(current.empty() ? url : current), webView));
+  if (target != "none")
+    a->targetFrame = Strong(newFrame(target == "main", originOf(current.empty() ? url : current), webView));
   if (!current.empty()) a->sourceFrame = Strong(newFrame(true, originOf(current), webView));
   id nsurl = NewURL(url);
   a->request = Strong(NewRequest(nsurl));
@@ -199,7 +203,8 @@ void newWindowAction(std::string_view arguments) {
   id features = Autorelease(Alloc(RequireClass("WKWindowFeatures")));
   Trace("uidelegate.createWebView.call", JsonObject().String("url", url).str());
   id result = Send<id>(delegate, selector, webView, view->configuration.get(), action, features);
-  Trace("uidelegate.createWebView", JsonObject().String("url", url).Bool("implemented", true).Raw("result", ObjectJson(result)).str());
+  Trace("uidelegate.createWebView",
+        JsonObject().String("url", url).Bool("implemented", true).Raw("result", ObjectJson(result)).str());
 }
 
 }  // namespace
@@ -227,7 +232,8 @@ void FailProvisionalNavigation(id webView, const std::string& url) {
   });
 }
 
-void DecideNavigation(id webView, const std::string& target, const std::string& url, const char* source, bool nullBlock) {
+void DecideNavigation(id webView, const std::string& target, const std::string& url, const char* source,
+                      bool nullBlock) {
   auto* view = As<WebViewPayload>(webView);
   id delegate = view->navigationDelegate;
   const char* selector = "webView:decidePolicyForNavigationAction:decisionHandler:";

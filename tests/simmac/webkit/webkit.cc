@@ -34,7 +34,9 @@ id configurationInit(id self, SEL) {
   Release(controller);
   return self;
 }
-id configurationUserContentController(id self, SEL) { return As<ConfigurationPayload>(self)->userContentController.get(); }
+id configurationUserContentController(id self, SEL) {
+  return As<ConfigurationPayload>(self)->userContentController.get();
+}
 
 // WKUserContentController
 void addUserScript(id self, SEL, id script) {
@@ -57,8 +59,9 @@ void addScriptMessageHandler(id self, SEL, id handler, id name) {
   auto& handlers = As<UserContentPayload>(self)->handlers;
   for (const auto& entry : handlers) {
     if (entry.first == text) {
-      Crash("*** -[WKUserContentController addScriptMessageHandler:name:]: Attempt to add script message handler with name '" +
-            text + "' when one already exists.");
+      Crash(
+          "*** -[WKUserContentController addScriptMessageHandler:name:]: Attempt to add script message handler with name '" +
+          text + "' when one already exists.");
     }
   }
   handlers.emplace_back(text, Strong(handler));
@@ -106,7 +109,8 @@ void webViewSetAutoresizingMask(id self, SEL, NSUInteger mask) {
 
 void setNavigationDelegate(id self, SEL, id delegate) {
   RequireMainThread("-[WKWebView setNavigationDelegate:]");
-  Trace("webview.setNavigationDelegate", JsonObject().Raw("delegate", delegateJson(delegate, "WKNavigationDelegate")).str());
+  Trace("webview.setNavigationDelegate",
+        JsonObject().Raw("delegate", delegateJson(delegate, "WKNavigationDelegate")).str());
   As<WebViewPayload>(self)->navigationDelegate = delegate;
 }
 id navigationDelegate(id self, SEL) { return As<WebViewPayload>(self)->navigationDelegate; }
@@ -151,7 +155,8 @@ id loadHTMLString(id self, SEL, id html, id baseURL) {
 void evaluateJavaScript(id self, SEL, id script, void* completionHandler) {
   RequireMainThread("-[WKWebView evaluateJavaScript:completionHandler:]");
   if (script == nullptr) Crash("*** -[WKWebView evaluateJavaScript:completionHandler:]: nil script");
-  Trace("webview.evaluate", JsonObject().String("script", TextOf(script)).Bool("completionHandler", completionHandler != nullptr).str());
+  Trace("webview.evaluate",
+        JsonObject().String("script", TextOf(script)).Bool("completionHandler", completionHandler != nullptr).str());
   if (completionHandler != nullptr) {
     // Block layout: isa, flags, reserved, invoke(block, result, error).
     struct Literal {
@@ -174,7 +179,8 @@ BOOL acceptsFirstResponder(id, SEL) { return YES; }
 
 void editCommand(id self, SEL action, id sender) {
   RequireMainThread("-[WKWebView editing command]");
-  Trace("webview.editCommand", JsonObject().String("action", sel_getName(action)).Raw("sender", ObjectJson(sender)).str());
+  Trace("webview.editCommand",
+        JsonObject().String("action", sel_getName(action)).Raw("sender", ObjectJson(sender)).str());
 }
 
 // Objects of page events.
@@ -229,7 +235,8 @@ void DefineWebKitClasses() {
   InstanceMethod(webView, "loadHTMLString:baseURL:", loadHTMLString, "@@:@@");
   InstanceMethod(webView, "URL", webViewURL, "@@:");
   InstanceMethod(webView, "acceptsFirstResponder", acceptsFirstResponder, "B@:");
-  for (const char* action : {"copy:", "cut:", "paste:", "selectAll:"}) InstanceMethod(webView, action, editCommand, "v@:@");
+  for (const char* action : {"copy:", "cut:", "paste:", "selectAll:"})
+    InstanceMethod(webView, action, editCommand, "v@:@");
 
   DefineClass("WKNavigation", "NSObject");
   DefineClass("WKWindowFeatures", "NSObject");

@@ -58,7 +58,8 @@ void WebViewCreated(id webView);
 
 // Asks the navigation delegate about a navigation of the current page, as WebKit does before it
 // loads anything; target is "main", "sub" or "none" (a new window).
-void DecideNavigation(id webView, const std::string& target, const std::string& url, const char* source, bool nullBlock);
+void DecideNavigation(id webView, const std::string& target, const std::string& url, const char* source,
+                      bool nullBlock);
 
 // Whether the scenario took the network down (action network-down).
 bool NetworkDown();

@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "platform/mac/objc.h"
 #include "appkit/appkit.h"
 #include "foundation/foundation.h"
+#include "platform/mac/objc.h"
 
 namespace tv::viewer::mac {
 namespace {

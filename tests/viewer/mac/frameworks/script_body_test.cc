@@ -2,10 +2,10 @@
 
 #include <string>
 
-#include "platform/mac/objc.h"
-#include "viewer/mac/script_message.h"
 #include "foundation/foundation.h"
+#include "platform/mac/objc.h"
 #include "runtime/simmac.h"
+#include "viewer/mac/script_message.h"
 
 namespace tv::viewer::mac {
 namespace {
