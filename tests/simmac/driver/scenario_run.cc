@@ -15,7 +15,10 @@
 #include <fstream>
 #include <sstream>
 #include <thread>
+#include <tuple>
 
+#include "base/eintr.h"
+#include "platform/spawn_settings.h"
 #include "support/files.h"
 
 extern char** environ;
@@ -157,14 +160,17 @@ RunResult Sandbox::Run(const RunOptions& options) const {
   for (auto& e : environment) envp.push_back(e.data());
   envp.push_back(nullptr);
 
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errorPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  tv::platform::SpawnFileActions actions;
+  int spawned = actions.error();
+  if (spawned == 0) {
+    for (const auto& [fd, path, flags] :
+         {std::tuple{STDIN_FILENO, "/dev/null", O_RDONLY}, std::tuple{STDOUT_FILENO, "/dev/null", O_WRONLY},
+          std::tuple{STDERR_FILENO, errorPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC}}) {
+      if (spawned == 0) spawned = posix_spawn_file_actions_addopen(actions.get(), fd, path, flags, 0600);
+    }
+  }
   pid_t pid = -1;
-  int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
+  if (spawned == 0) spawned = posix_spawn(&pid, argv[0], actions.get(), nullptr, argv.data(), envp.data());
 
   RunResult result;
   if (spawned != 0) {
@@ -180,8 +186,7 @@ RunResult Sandbox::Run(const RunOptions& options) const {
     if (now() > deadline) {
       result.timedOut = true;
       ::kill(pid, SIGKILL);
-      while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-      }
+      (void)tv::RetryOnEintr([&] { return ::waitpid(pid, &status, 0); });
       break;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
