@@ -29,10 +29,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <random>
 #include <string>
 #include <vector>
@@ -43,6 +45,7 @@
 #include "connector/wire_json.h"
 #include "support/memory_clipboard.h"
 #include "support/temp_dir.h"
+#include "viewer/app.h"
 #include "viewer/envelope.h"
 #include "viewer/reply_script.h"
 
@@ -492,6 +495,126 @@ void BM_RatioReadToReplyScriptToPlainPread(benchmark::State& state) {
   RunRatio(state, path, floor);
 }
 BENCHMARK(BM_RatioReadToReplyScriptToPlainPread)->UseManualTime()->MinTime(2);
+
+// The viewer's own road for a block: the page's message text into App::message on this thread (the
+// main thread's part: decoding the envelope and its data), the request queue, the worker's Handle,
+// and the reply back through drain. The two threads overlap as they do in the viewer: up to
+// kInFlight blocks are on their way before this thread waits for their answers, and every round of
+// the ratio ends with all of them answered, so no write runs into the floor's time.
+class ViewerShell : public tv::viewer::Shell {
+ public:
+  void PostDrain() override {
+    std::lock_guard lock(mu);
+    ++posts;
+    posted.notify_one();
+  }
+  void EvaluateScript(const std::string& script) override {
+    ++replies;
+    if (script.find("\"error\"") != std::string::npos) failure = script;
+  }
+  void CloseWindow() override {}
+  void Terminate() override {}
+  void ScheduleNoLaunchLink(double) override {}
+  void ShowMessage(const std::string&, const std::string&, tv::viewer::DialogIcon) override {}
+  tv::Status OpenViewer(const std::string&) override { return tv::Ok(); }
+  void RunEventsUntil(const std::function<bool()>&) override {}
+  tv::Result<std::string> UserRecordingsFolder() override { return tv::Fail("keine Aufzeichnungen"); }
+  std::string DragRefusedText() const override { return "nein"; }
+
+  // Runs the posted drains until replies reaches count, as the main thread's run loop would.
+  void answerUntil(tv::viewer::App& app, int64_t count) {
+    while (replies < count) {
+      {
+        std::unique_lock lock(mu);
+        posted.wait(lock, [&] { return posts > 0; });
+        posts = 0;
+      }
+      app.drain();
+    }
+  }
+
+  std::mutex mu;
+  std::condition_variable posted;
+  int posts = 0;
+  int64_t replies = 0;  // main thread only
+  std::string failure;
+};
+
+class ChunkThroughAppStep {
+ public:
+  static constexpr int kInFlight = 8;
+
+  ChunkThroughAppStep() {
+    app_ = std::make_unique<tv::viewer::App>(shell_, "");
+    ok_ = app_->createHost(std::make_shared<tv::test::MemoryClipboard>(), home_ / ".cache").has_value();
+    if (!ok_) return;
+    app_->startWorker();
+    chunk_ = R"({"request":{"rid":7,"cmd":"chunk","id":1,"offset":)";
+    offsetAt_ = chunk_.size();
+    chunk_ += std::string(kOffsetWidth, ' ') + R"(,"data":")" + tv::base64::Encode(RandomBytes(kBlock)) + "\"}}";
+    begin();
+  }
+  bool Due() const { return offset_ == kRotateBytes; }
+  void Rotate() {
+    send(R"({"request":{"rid":3,"cmd":"cancel","id":1}})");
+    settle();
+    begin();
+  }
+  bool Step() {
+    if (!ok_) return Failed("viewer not started");
+    SetOffset(offset_);
+    send(chunk_);
+    offset_ += kBlock;
+    if (++inFlight_ == kInFlight) settle();
+    return ok_ ? true : Failed(shell_.failure);
+  }
+  std::string error;
+
+ private:
+  static constexpr size_t kOffsetWidth = 12;
+  void begin() {
+    send(R"({"request":{"rid":2,"cmd":"begin","id":1,"name":"block.bin","size":)" + std::to_string(kRotateBytes) +
+         "}}");
+    settle();
+    offset_ = 0;
+  }
+  void send(const std::string& text) {
+    app_->message(text);
+    ++sent_;
+  }
+  void settle() {
+    shell_.answerUntil(*app_, sent_);
+    inFlight_ = 0;
+    if (!shell_.failure.empty()) ok_ = false;
+  }
+  void SetOffset(int64_t offset) {
+    const std::string digits = std::to_string(offset);
+    chunk_.replace(offsetAt_, kOffsetWidth, std::string(kOffsetWidth - digits.size(), ' ') + digits);
+  }
+  bool Failed(std::string why) {
+    error = std::move(why);
+    return false;
+  }
+  // The worker never ends, so the viewer and its folder live as long as the program.
+  ViewerShell& shell_ = *new ViewerShell;
+  tv::test::TempDir& home_ = *new tv::test::TempDir("tv-bench-app");
+  std::unique_ptr<tv::viewer::App> app_;
+  std::string chunk_;
+  size_t offsetAt_ = 0;
+  int64_t offset_ = 0;
+  int64_t sent_ = 0;
+  int inFlight_ = 0;  // blocks sent since the last settle; rounds and part files hold whole batches
+  bool ok_ = false;
+};
+
+// The viewer's throughput from message text to written block: main thread and worker together.
+void BM_RatioChunkThroughViewerToPlainWrite(benchmark::State& state) {
+  auto& path = *new ChunkThroughAppStep;  // its worker outlives the benchmark
+  Scratch scratch;
+  PlainWriteStep floor(scratch, false);
+  RunRatio(state, path, floor);
+}
+BENCHMARK(BM_RatioChunkThroughViewerToPlainWrite)->UseManualTime()->MinTime(2);
 
 // Whole files of 8 MiB: begin, 128 blocks, finish. Each file is deleted again outside the timing.
 constexpr int64_t kWholeFile = int64_t{8} << 20;

@@ -9,6 +9,9 @@ import { join, resolve } from "node:path";
 import { Portal, makeCertificate, scenarioToken } from "../tests/linux/portal/portal.mjs";
 import { makeHome, startViewer, sleep } from "../tests/linux/harness.mjs";
 
+// The demo names its home folder and the files it left there, so they stay for a look.
+process.env.TV_E2E_KEEP = "1";
+
 const [viewerProgram, output, mode] = process.argv.slice(2);
 const headless = mode === "--headless";
 const port = Number(new URL(process.env.TV_DEMO_ORIGIN ?? "https://127.0.0.1:47443").port);

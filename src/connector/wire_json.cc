@@ -127,6 +127,11 @@ bool RequestDecoding::ReadIds(json::Reader& reader) {
   return true;
 }
 
+RequestDecoding::RequestDecoding(std::string spareBlock) {
+  request_.Block = std::move(spareBlock);
+  request_.Block.clear();
+}
+
 Request RequestDecoding::Finish() && {
   request_.IDs.resize(ids_used_);
   return std::move(request_);

@@ -23,6 +23,11 @@ std::optional<Request> DecodeRequest(std::string_view text);
 // nulls, as the reading settings do; so the list keeps its spare room until Finish.
 class RequestDecoding {
  public:
+  RequestDecoding() = default;
+  // Decodes a block's data into spareBlock's room (its content does not matter), so that a buffer
+  // handed back after an earlier block spares the allocation.
+  explicit RequestDecoding(std::string spareBlock);
+
   // Reads one JSON object's members over the fields read so far.
   bool ReadObject(json::Reader& reader);
   Request Finish() &&;

@@ -16,7 +16,12 @@ App::App(Shell& shell, std::string token)
                   [this](const std::function<bool()>& done) { shell_.RunEventsUntil(done); }) {}
 
 void App::message(std::string_view text) {
-  auto decoded = DecodeEnvelope(text);
+  std::string spare;
+  if (!spareBlocks_.empty()) {
+    spare = std::move(spareBlocks_.back());
+    spareBlocks_.pop_back();
+  }
+  auto decoded = DecodeEnvelope(text, std::move(spare));
   if (!decoded) return;
   if (decoded->Close) {
     shell_.CloseWindow();
@@ -36,7 +41,14 @@ void App::worker() {
   for (;;) {
     connector::Request request = requests_.Take();
     connector::Response response = host->Handle(request);
-    dispatch([this, response = std::move(response)] { reply(response); });
+    dispatch([this, response = std::move(response), block = std::move(request.Block)]() mutable {
+      reply(response);
+      // As many as the blocks on their way at one time in a steady stream; a burst beyond that
+      // gives its buffers back.
+      if (block.capacity() >= connector::kMaxBlock && spareBlocks_.size() < kSpareBlocks) {
+        spareBlocks_.push_back(std::move(block));
+      }
+    });
   }
 }
 

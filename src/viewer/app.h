@@ -22,6 +22,8 @@
 namespace tv::viewer {
 
 inline constexpr size_t kRequestQueueCapacity = 256;
+// Block buffers kept for reuse between the worker and the main thread.
+inline constexpr size_t kSpareBlocks = 16;
 inline constexpr double kNoLaunchLinkDelaySeconds = 2.0;
 inline constexpr const char* kBusyText = "Lokaler Viewer ist ausgelastet";
 inline constexpr const char* kDialogTitle = "Tarvelinde Viewer";
@@ -78,6 +80,10 @@ class App {
   bool started TV_GUARDED_BY(mu) = false;
   const std::string token_;
   MainThreadCalls mainThread_;
+  // Block buffers the worker handed back with its answers, for the next messages' blocks (main
+  // thread only). A buffer freed on the worker after its block was written, and made again on the
+  // main thread for the next, made the allocator give the memory back and fault it in anew.
+  std::vector<std::string> spareBlocks_;
 };
 
 }  // namespace tv::viewer

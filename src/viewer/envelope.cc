@@ -8,7 +8,7 @@
 
 namespace tv::viewer {
 
-std::optional<envelope> DecodeEnvelope(std::string_view text) {
+std::optional<envelope> DecodeEnvelope(std::string_view text, std::string spareBlock) {
   json::Reader reader(text);
   envelope decoded;
   // A later "request" object decodes over the earlier one; null drops it.
@@ -36,7 +36,7 @@ std::optional<envelope> DecodeEnvelope(std::string_view text) {
               reader.ReadNull();
               request.reset();
             } else if (reader.Peek() == json::Type::kObject) {
-              if (!request) request.emplace();
+              if (!request) request.emplace(std::move(spareBlock));
               request->ReadObject(reader);
             } else {
               reader.Fail();

@@ -2,6 +2,7 @@
 // The record one page message decodes into.
 
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "connector/records.h"
@@ -14,7 +15,7 @@ struct envelope {
 };
 
 // Decodes a page message with the viewer's JSON reading settings; nothing when the text is not
-// valid JSON or does not fit the record.
-std::optional<envelope> DecodeEnvelope(std::string_view text);
+// valid JSON or does not fit the record. A request's block is decoded into spareBlock's room.
+std::optional<envelope> DecodeEnvelope(std::string_view text, std::string spareBlock = {});
 
 }  // namespace tv::viewer

@@ -1,7 +1,7 @@
 // Runs the real viewer against the portal stand-in, under the X server and D-Bus session the test
 // runs in, each time with a fresh home folder and a recording stand-in for the default browser.
 import { execFile, spawn } from "node:child_process";
-import { mkdirSync, mkdtempSync, readFileSync, readdirSync, writeFileSync, existsSync, chmodSync } from "node:fs";
+import { mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync, existsSync, chmodSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { promisify } from "node:util";
@@ -12,10 +12,19 @@ export const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 export const viewerProgram = process.env.TV_VIEWER;
 export const holderProgram = process.env.TV_CLIPBOARD_HOLDER;
 
+// Every home folder made is removed when the test process ends (a failed row too), unless
+// TV_E2E_KEEP is set for a look afterwards. The removal takes links, never what they point to.
+const homesMade = [];
+process.on("exit", () => {
+  if (process.env.TV_E2E_KEEP) return;
+  for (const root of homesMade) rmSync(root, { recursive: true, force: true });
+});
+
 // A home folder with the XDG settings a desktop would have: videos in "Filme", and a browser
 // stand-in that writes every address it is given into browser.log.
 export function makeHome() {
   const root = mkdtempSync(join(tmpdir(), "tv-e2e-"));
+  homesMade.push(root);
   const home = join(root, "home");
   const config = join(home, ".config");
   const data = join(home, ".local", "share");

@@ -308,5 +308,32 @@ TEST(DecodeEnvelope, ChunkWithLargeData) {
   EXPECT_FALSE(DecodeEnvelope(broken));
 }
 
+// A buffer handed back after an earlier block lends only its room: nothing of what it held may
+// show in the next request, whatever form that request's data has.
+TEST(DecodeEnvelope, ASpareBlockLendsItsRoomAndNothingElse) {
+  struct SpareCase {
+    std::string_view text;
+    std::string_view block;  // the decoded bytes
+    std::string_view data;   // what stays text
+  };
+  const SpareCase cases[] = {
+      {R"({"request":{"rid":1,"cmd":"chunk","id":1,"offset":0,"data":"AQID"}})", "\x01\x02\x03", ""},
+      {R"({"request":{"rid":1,"cmd":"chunk","id":1,"offset":0,"data":""}})", "", ""},
+      {R"({"request":{"rid":1,"cmd":"hello"}})", "", ""},
+      {R"({"request":{"rid":1,"cmd":"chunk","id":1,"offset":0,"data":"AQ\u0049D"}})", "", "AQID"},
+      {R"({"request":{"rid":1,"cmd":"chunk","id":1,"offset":0,"data":"AQI!"}})", "", "AQI!"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::string spare(70000, 'X');
+    const char* room = spare.data();
+    const auto got = DecodeEnvelope(c.text, std::move(spare));
+    ASSERT_TRUE(got && got->Request);
+    EXPECT_EQ(got->Request->Block, c.block);
+    EXPECT_EQ(got->Request->Data, c.data);
+    if (!c.block.empty()) EXPECT_EQ(got->Request->Block.data(), room) << "the spare's room is used";
+  }
+}
+
 }  // namespace
 }  // namespace tv::viewer
