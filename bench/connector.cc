@@ -29,12 +29,10 @@
 
 #include <algorithm>
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <mutex>
 #include <random>
 #include <string>
 #include <vector>
@@ -45,6 +43,7 @@
 #include "connector/wire_json.h"
 #include "support/memory_clipboard.h"
 #include "support/temp_dir.h"
+#include "support/waiting_shell.h"
 #include "viewer/app.h"
 #include "viewer/envelope.h"
 #include "viewer/reply_script.h"
@@ -500,43 +499,21 @@ BENCHMARK(BM_RatioReadToReplyScriptToPlainPread)->UseManualTime()->MinTime(2);
 // main thread's part: decoding the envelope and its data), the request queue, the worker's Handle,
 // and the reply back through drain. The two threads overlap as they do in the viewer: up to
 // kInFlight blocks are on their way before this thread waits for their answers, and every round of
-// the ratio ends with all of them answered, so no write runs into the floor's time.
-class ViewerShell : public tv::viewer::Shell {
+// the ratio ends with all of them answered, so no write runs into the floor's time. A wrong answer
+// is kept, whichever of the blocks on their way it belongs to.
+class ChunkShell : public tv::test::WaitingShell {
  public:
-  void PostDrain() override {
-    std::lock_guard lock(mu);
-    ++posts;
-    posted.notify_one();
-  }
   void EvaluateScript(const std::string& script) override {
-    ++replies;
+    WaitingShell::EvaluateScript(script);
     if (script.find("\"error\"") != std::string::npos) failure = script;
   }
-  void CloseWindow() override {}
-  void Terminate() override {}
-  void ScheduleNoLaunchLink(double) override {}
-  void ShowMessage(const std::string&, const std::string&, tv::viewer::DialogIcon) override {}
-  tv::Status OpenViewer(const std::string&) override { return tv::Ok(); }
-  void RunEventsUntil(const std::function<bool()>&) override {}
-  tv::Result<std::string> UserRecordingsFolder() override { return tv::Fail("keine Aufzeichnungen"); }
-  std::string DragRefusedText() const override { return "nein"; }
-
-  // Runs the posted drains until replies reaches count, as the main thread's run loop would.
+  // Runs the posted drains until count scripts are evaluated, as the main thread's run loop would.
   void answerUntil(tv::viewer::App& app, int64_t count) {
-    while (replies < count) {
-      {
-        std::unique_lock lock(mu);
-        posted.wait(lock, [&] { return posts > 0; });
-        posts = 0;
-      }
+    while (scripts < count) {
+      waitForPost();
       app.drain();
     }
   }
-
-  std::mutex mu;
-  std::condition_variable posted;
-  int posts = 0;
-  int64_t replies = 0;  // main thread only
   std::string failure;
 };
 
@@ -596,7 +573,7 @@ class ChunkThroughAppStep {
     return false;
   }
   // The worker never ends, so the viewer and its folder live as long as the program.
-  ViewerShell& shell_ = *new ViewerShell;
+  ChunkShell& shell_ = *new ChunkShell;
   tv::test::TempDir& home_ = *new tv::test::TempDir("tv-bench-app");
   std::unique_ptr<tv::viewer::App> app_;
   std::string chunk_;

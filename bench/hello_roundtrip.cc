@@ -18,9 +18,7 @@
 
 #include <algorithm>
 #include <chrono>
-#include <condition_variable>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -28,44 +26,16 @@
 
 #include "support/memory_clipboard.h"
 #include "support/temp_dir.h"
+#include "support/waiting_shell.h"
 #include "viewer/app.h"
 
 namespace {
-
-class WaitingShell : public tv::viewer::Shell {
- public:
-  void PostDrain() override {
-    std::lock_guard lock(mu);
-    ++posts;
-    posted.notify_one();
-  }
-  void EvaluateScript(const std::string& script) override { last = script; }
-  void CloseWindow() override {}
-  void Terminate() override {}
-  void ScheduleNoLaunchLink(double) override {}
-  void ShowMessage(const std::string&, const std::string&, tv::viewer::DialogIcon) override {}
-  tv::Status OpenViewer(const std::string&) override { return tv::Ok(); }
-  void RunEventsUntil(const std::function<bool()>&) override {}
-  tv::Result<std::string> UserRecordingsFolder() override { return tv::Fail("keine Aufzeichnungen"); }
-  std::string DragRefusedText() const override { return "nein"; }
-
-  void waitForPost() {
-    std::unique_lock lock(mu);
-    posted.wait(lock, [&] { return posts > 0; });
-    --posts;
-  }
-
-  std::mutex mu;
-  std::condition_variable posted;
-  int posts = 0;
-  std::string last;
-};
 
 // One viewer with its own home folder and worker. Workers never end, so neither may what they use:
 // viewers are never destroyed, not even when the program ends; only their home folders go, after
 // the viewers have shut down.
 struct Viewer {
-  WaitingShell shell;
+  tv::test::WaitingShell shell;
   std::unique_ptr<tv::viewer::App> app;
   std::optional<tv::test::TempDir> home;
 };
