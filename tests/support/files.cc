@@ -11,6 +11,7 @@
 
 #include "base/error.h"
 #include "base/fs.h"
+#include "support/dir_names.h"
 
 namespace tv::test {
 
@@ -35,19 +36,10 @@ std::optional<std::vector<std::string>> namesIn(const std::string& folder) {
     if (errno == ENOENT) return std::nullopt;
     fail(Error::System("opendir", folder, errno));
   }
-  std::vector<std::string> names;
-  for (;;) {
-    errno = 0;
-    dirent* entry = ::readdir(dir);
-    if (entry == nullptr) break;
-    const std::string_view name(entry->d_name);
-    if (name != "." && name != "..") names.emplace_back(name);
-  }
-  const int err = errno;
-  ::closedir(dir);
-  if (err != 0) fail(Error::System("readdir", folder, err));
-  std::sort(names.begin(), names.end());
-  return names;
+  auto names = NamesOf(dir, folder);
+  if (!names) fail(names.error());
+  std::sort(names->begin(), names->end());
+  return std::move(*names);
 }
 
 void addTree(const std::string& folder, const std::string& prefix, std::vector<std::string>& entries) {

@@ -13,6 +13,7 @@
 
 #include "base/fs.h"
 #include "base/path.h"
+#include "support/dir_names.h"
 
 namespace tv::test {
 
@@ -53,18 +54,7 @@ Result<std::vector<std::string>> namesIn(int fd, const std::string& path) {
     return Fail(Error::System("opendir", path, err));
   }
   ::rewinddir(dir);
-  std::vector<std::string> names;
-  for (;;) {
-    errno = 0;
-    dirent* entry = ::readdir(dir);
-    if (entry == nullptr) break;
-    const std::string_view name(entry->d_name);
-    if (name != "." && name != "..") names.emplace_back(name);
-  }
-  const int err = errno;
-  ::closedir(dir);
-  if (err != 0) return Fail(Error::System("readdir", path, err));
-  return names;
+  return NamesOf(dir, path);
 }
 
 Status empty(int fd, const std::string& path) {
