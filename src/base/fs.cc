@@ -162,21 +162,30 @@ Result<std::vector<std::string>> listNames(int dirFd, const std::string& path) {
   return names;
 }
 
-// Empties the folder open as dirFd, then the caller removes it. Links are unlinked, never followed.
+Status RemoveContents(int dirFd, const std::string& path);
+
+// Removes the entry name of the folder open as dirFd, a folder with everything in it; child is its
+// path, for error texts. Links are unlinked, never followed; one already gone is no error.
+Status removeEntryAt(int dirFd, const std::string& name, const std::string& child) {
+  if (::unlinkat(dirFd, name.c_str(), 0) == 0 || errno == ENOENT) return Ok();
+  if (errno != EISDIR && errno != EPERM) return Fail(Error::System("unlinkat", child, errno));
+  const int childFd =
+      RetryOnEintr([&] { return ::openat(dirFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC); });
+  if (childFd < 0) return Fail(Error::System("openat", child, errno));
+  UniqueFd owner(childFd);
+  if (auto emptied = RemoveContents(childFd, child); !emptied) return emptied;
+  if (::unlinkat(dirFd, name.c_str(), AT_REMOVEDIR) != 0 && errno != ENOENT) {
+    return Fail(Error::System("unlinkat", child, errno));
+  }
+  return Ok();
+}
+
+// Empties the folder open as dirFd, then the caller removes it.
 Status RemoveContents(int dirFd, const std::string& path) {
   auto names = listNames(dirFd, path);
   if (!names) return Fail(std::move(names.error()));
   for (const auto& name : *names) {
-    const std::string child = path + "/" + name;
-    if (::unlinkat(dirFd, name.c_str(), 0) == 0 || errno == ENOENT) continue;
-    if (errno != EISDIR && errno != EPERM) return Fail(Error::System("unlinkat", child, errno));
-    int childFd = ::openat(dirFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (childFd < 0) return Fail(Error::System("openat", child, errno));
-    UniqueFd child_owner(childFd);
-    if (auto emptied = RemoveContents(childFd, child); !emptied) return emptied;
-    if (::unlinkat(dirFd, name.c_str(), AT_REMOVEDIR) != 0 && errno != ENOENT) {
-      return Fail(Error::System("unlinkat", child, errno));
-    }
+    if (auto removed = removeEntryAt(dirFd, name, path + "/" + name); !removed) return removed;
   }
   return Ok();
 }
@@ -279,17 +288,7 @@ Result<std::vector<std::string>> ListAt(const Folder& folder) { return listNames
 Status RemoveContents(const Folder& folder) { return RemoveContents(folder.fd(), folder.path()); }
 
 Status RemoveAllAt(const Folder& parent, std::string_view name) {
-  const std::string entry(name);
-  const std::string child = parent.Child(name);
-  if (::unlinkat(parent.fd(), entry.c_str(), 0) == 0 || errno == ENOENT) return Ok();
-  if (errno != EISDIR && errno != EPERM) return Fail(Error::System("unlinkat", child, errno));
-  auto folder = Folder::OpenAt(parent, name);
-  if (!folder) return Fail(std::move(folder.error()));
-  if (auto emptied = RemoveContents(*folder); !emptied) return emptied;
-  if (::unlinkat(parent.fd(), entry.c_str(), AT_REMOVEDIR) != 0 && errno != ENOENT) {
-    return Fail(Error::System("unlinkat", child, errno));
-  }
-  return Ok();
+  return removeEntryAt(parent.fd(), std::string(name), parent.Child(name));
 }
 
 Status RemoveAt(const Folder& parent, std::string_view name) {

@@ -183,10 +183,14 @@ void AppendResponseJson(const Response& response, std::string& out) {
   out.push_back('}');
 }
 
+size_t ResponseJsonRoom(const Response& response) {
+  return 96 + response.Data.size() + base64::EncodedLength(response.Block.size()) + response.Text.size() +
+         response.Error.size() + response.Files.size() * 64;
+}
+
 std::string ResponseJson(const Response& response) {
   std::string out;
-  out.reserve(64 + response.Data.size() + base64::EncodedLength(response.Block.size()) + response.Text.size() +
-              response.Error.size());
+  out.reserve(ResponseJsonRoom(response));
   AppendResponseJson(response, out);
   return out;
 }

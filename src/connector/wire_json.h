@@ -13,6 +13,8 @@ namespace tv::connector {
 
 // Compact JSON of a response, members in record order, empty optional members left out.
 void AppendResponseJson(const Response& response, std::string& out);
+// Room for the usual JSON of response in one allocation; escapes in its texts may still grow it.
+size_t ResponseJsonRoom(const Response& response);
 std::string ResponseJson(const Response& response);
 
 // A request from its JSON text; nothing when the text is invalid or does not fit the record.

@@ -58,10 +58,8 @@ Result<PartFile> CreatePartFile(const fs::Folder& dir) {
 
 // The subfolder name of dir, made when missing; never reached through a link.
 Result<fs::Folder> Subfolder(const fs::Folder& dir, std::string_view name) {
-  const std::string entry(name);
-  if (::mkdirat(dir.fd(), entry.c_str(), kFolderMode) != 0 && errno != EEXIST) {
-    return Fail(Error::System("mkdir", dir.Child(name), errno));
-  }
+  auto made = fs::Folder::MakeAt(dir, name, kFolderMode);
+  if (made || made.error().errnum() != EEXIST) return made;
   return fs::Folder::OpenAt(dir, name);
 }
 

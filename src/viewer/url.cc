@@ -1,6 +1,7 @@
 #include "viewer/url.h"
 
 #include <algorithm>
+#include <string_view>
 #include <utility>
 
 #include "base/ascii.h"
@@ -18,57 +19,15 @@ bool isAlnum(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c 
 // ASCII that may stand bare in a host: letters, digits, the sub-delimiters, ':' and the brackets
 // of the port and IP literals, and the few more that can only be written bare because a host
 // may not escape ASCII.
+constexpr std::string_view kHostMarks = "!$&'()*+,;=:[]<>\"-_.~";
 bool isHostByte(unsigned char c) {
-  if (isAlnum(c)) return true;
-  switch (c) {
-    case '!':
-    case '$':
-    case '&':
-    case '\'':
-    case '(':
-    case ')':
-    case '*':
-    case '+':
-    case ',':
-    case ';':
-    case '=':
-    case ':':
-    case '[':
-    case ']':
-    case '<':
-    case '>':
-    case '"':
-    case '-':
-    case '_':
-    case '.':
-    case '~': return true;
-    default: return false;
-  }
+  return isAlnum(c) || kHostMarks.find(static_cast<char>(c)) != std::string_view::npos;
 }
 
+// ASCII that may stand bare in the user information.
+constexpr std::string_view kUserinfoMarks = "-._:~!$&'()*+,;=%@";
 bool isUserinfoByte(unsigned char c) {
-  if (isAlnum(c)) return true;
-  switch (c) {
-    case '-':
-    case '.':
-    case '_':
-    case ':':
-    case '~':
-    case '!':
-    case '$':
-    case '&':
-    case '\'':
-    case '(':
-    case ')':
-    case '*':
-    case '+':
-    case ',':
-    case ';':
-    case '=':
-    case '%':
-    case '@': return true;
-    default: return false;
-  }
+  return isAlnum(c) || kUserinfoMarks.find(static_cast<char>(c)) != std::string_view::npos;
 }
 
 std::unexpected<Error> badEscape(std::string_view escape) {

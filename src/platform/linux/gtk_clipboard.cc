@@ -33,8 +33,13 @@ struct pendingRead {
     if (timeout != 0) g_source_remove(timeout);
     g_object_unref(cancellable);
   }
-  // The answer for a read that failed: a refusal reads as an empty clipboard, a timeout does not.
-  bool timedOut(const GError* error) const { return g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED); }
+  // Whether the read ended by the timeout, clearing its error: a refusal reads as an empty
+  // clipboard, a timeout does not.
+  static bool endedLate(GError*& error) {
+    const bool late = error != nullptr && g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
+    g_clear_error(&error);
+    return late;
+  }
 
   AsyncClipboard::Answer<T> answer;
   GCancellable* cancellable = g_cancellable_new();
@@ -59,9 +64,7 @@ void filesRead(GObject* source, GAsyncResult* result, gpointer data) {
     }
     g_slist_free(files);
   }
-  const bool late = error != nullptr && pending->timedOut(error);
-  g_clear_error(&error);
-  if (late) return pending->answer(Fail(kNoAnswerText));
+  if (pending->endedLate(error)) return pending->answer(Fail(kNoAnswerText));
   pending->answer(std::move(paths));
 }
 
@@ -71,9 +74,7 @@ void textRead(GObject* source, GAsyncResult* result, gpointer data) {
   char* text = gdk_clipboard_read_text_finish(GDK_CLIPBOARD(source), result, &error);
   std::string answer = text != nullptr ? text : "";
   g_free(text);
-  const bool late = error != nullptr && pending->timedOut(error);
-  g_clear_error(&error);
-  if (late) return pending->answer(Fail(kNoAnswerText));
+  if (pending->endedLate(error)) return pending->answer(Fail(kNoAnswerText));
   pending->answer(std::move(answer));
 }
 
