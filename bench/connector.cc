@@ -4,6 +4,7 @@
 //   incoming blocks   BM_ChunkThroughHandle, BM_ChunkFromMessageText   floor BM_PlainWrite
 //                     (bound: BM_DecodeAndPlainWrite, the decode and the write alone)
 //   offered files     BM_ReadToResponseJson, BM_ReadToReplyScript      floor BM_PlainPread
+//                     (bound: BM_RatioPreadAndEncodeToPlainPread, the pread and the encode alone)
 //   whole transfers   BM_TransferWithFinish                            floors BM_PlainWriteRename,
 //                                                                             BM_PlainWriteFsync
 //
@@ -176,10 +177,12 @@ class ChunkTextStep {
   }
   bool Step() {
     if (!ok_) return Failed("begin failed");
-    auto envelope = tv::viewer::DecodeEnvelope(message_);
+    // The block's buffer is lent to the next message's decode, as the viewer does.
+    auto envelope = tv::viewer::DecodeEnvelope(message_, std::move(spareBlock_));
     if (!envelope || !envelope->Request) return Failed("message not decoded");
     Response response = bench_.host.Handle(*envelope->Request);
     if (!response.Error.empty()) return Failed(response.Error);
+    spareBlock_ = std::move(envelope->Request->Block);
     SetOffset(offset_ + kBlock);  // twelve bytes patched in place
     return true;
   }
@@ -199,6 +202,7 @@ class ChunkTextStep {
   }
   Bench& bench_;
   std::string message_;
+  std::string spareBlock_;
   size_t offsetAt_ = 0;
   int64_t offset_ = 0;
   bool ok_ = false;
@@ -222,11 +226,9 @@ class PlainWriteStep {
   bool Step() {
     if (!fd_) return Failed("open failed");
     std::string_view block = block_;
-    tv::Result<std::string> decoded;
     if (decode_) {
-      decoded = tv::base64::Decode(text_);
-      if (!decoded) return Failed("decode failed");
-      block = *decoded;
+      if (!tv::base64::DecodeTo(text_, decoded_)) return Failed("decode failed");
+      block = decoded_;
     }
     if (!tv::fs::WriteAll(fd_->get(), block, file_)) return Failed("write failed");
     written_ += static_cast<int64_t>(block.size());
@@ -245,6 +247,7 @@ class PlainWriteStep {
   bool decode_;
   std::string block_;
   std::string text_;
+  std::string decoded_;  // kept, as the host keeps its block buffer
   int64_t written_ = 0;
 };
 
@@ -315,10 +318,11 @@ class ReadStep {
   std::string text_;
 };
 
-// The floor of the read paths: the same blocks of the same kind of file with pread(2) alone.
+// The floor of the read paths: the same blocks of the same kind of file with pread(2) alone; with
+// encode, each block's base64 is made too, into one reused text.
 class PlainPreadStep {
  public:
-  explicit PlainPreadStep(const Scratch& scratch) : file_(scratch), buffer_(kBlock, '\0') {
+  PlainPreadStep(const Scratch& scratch, bool encode) : file_(scratch), buffer_(kBlock, '\0'), encode_(encode) {
     if (auto fd = tv::fs::Open(file_.path, O_RDONLY); fd) fd_ = std::move(*fd);
   }
   bool Due() const { return false; }
@@ -330,6 +334,11 @@ class PlainPreadStep {
       error = "pread failed";
       return false;
     }
+    if (encode_) {
+      text_.clear();
+      tv::base64::EncodeTo(buffer_, text_);
+      benchmark::DoNotOptimize(text_.data());
+    }
     offset_ = (offset_ + kBlock) % kOfferedFileSize;
     return true;
   }
@@ -339,6 +348,8 @@ class PlainPreadStep {
   OfferedFile file_;
   tv::fs::UniqueFd fd_;
   std::string buffer_;
+  bool encode_;
+  std::string text_;
   int64_t offset_ = 0;
 };
 
@@ -390,7 +401,7 @@ BENCHMARK(BM_ChunkFromMessageText)->UseRealTime();
 
 void BM_PlainPread(benchmark::State& state) {
   Scratch scratch;
-  PlainPreadStep step(scratch);
+  PlainPreadStep step(scratch, false);
   RunBlocks(state, step);
 }
 BENCHMARK(BM_PlainPread)->UseRealTime();
@@ -490,10 +501,20 @@ BENCHMARK(BM_RatioDecodeAndPlainWriteToPlainWrite)->UseManualTime()->MinTime(2);
 void BM_RatioReadToReplyScriptToPlainPread(benchmark::State& state) {
   Bench bench;
   ReadStep path(bench, true);
-  PlainPreadStep floor(bench.scratch);
+  PlainPreadStep floor(bench.scratch, false);
   RunRatio(state, path, floor);
 }
 BENCHMARK(BM_RatioReadToReplyScriptToPlainPread)->UseManualTime()->MinTime(2);
+
+// What no read-then-encode can beat: pread(2) and the block's base64 alone, against the pread.
+void BM_RatioPreadAndEncodeToPlainPread(benchmark::State& state) {
+  Scratch scratch;
+  PlainPreadStep path(scratch, true);
+  Scratch other;
+  PlainPreadStep floor(other, false);
+  RunRatio(state, path, floor);
+}
+BENCHMARK(BM_RatioPreadAndEncodeToPlainPread)->UseManualTime()->MinTime(2);
 
 // The viewer's own road for a block: the page's message text into App::message on this thread (the
 // main thread's part: decoding the envelope and its data), the request queue, the worker's Handle,

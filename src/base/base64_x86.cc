@@ -337,20 +337,44 @@ TV_AVX512VBMI size_t EncodeAvx512Vbmi(const unsigned char* src, size_t n, char* 
   return i;
 }
 
+struct Avx512Decoder {
+  __m512i low_table, high_table, gather, pair_weights, word_weights;
+};
+
+// The 48 bytes of the 64 characters at at; faults collects, in its high bits, what is no base64
+// character.
+TV_AVX512VBMI inline __m512i DecodeVector(const Avx512Decoder& d, const unsigned char* at, __m512i& faults) {
+  const __m512i in = Load512(at);
+  const __m512i sextets = _mm512_permutex2var_epi8(d.low_table, in, d.high_table);
+  faults = _mm512_ternarylogic_epi64(faults, in, sextets, 0xFE);  // faults | in | sextets
+  const __m512i values = _mm512_madd_epi16(_mm512_maddubs_epi16(sextets, d.pair_weights), d.word_weights);
+  return _mm512_permutexvar_epi8(d.gather, values);
+}
+
 TV_AVX512VBMI size_t DecodeAvx512Vbmi(const unsigned char* src, size_t len, char* dst) {
-  const __m512i low_table = Load512(kAvx512.sextets);
-  const __m512i high_table = Load512(kAvx512.sextets + 64);
-  const __m512i gather = Load512(kAvx512.gather);
-  const __m512i pair_weights = _mm512_set1_epi32(0x01400140);
-  const __m512i word_weights = _mm512_set1_epi32(0x00011000);
+  const Avx512Decoder d{Load512(kAvx512.sextets), Load512(kAvx512.sextets + 64), Load512(kAvx512.gather),
+                        _mm512_set1_epi32(0x01400140), _mm512_set1_epi32(0x00011000)};
   const __m512i high_bit = _mm512_set1_epi8(static_cast<char>(0x80));
   size_t si = 0;
+  // Four vectors at a time, with one check for the four, while the room left holds their whole
+  // stores. A group with a fault anywhere stores nothing and goes to the one-vector loop below,
+  // which stops in front of the faulty vector.
+  for (; len - si >= 4 * 64 + 64; si += 4 * 64, dst += 4 * 48) {
+    __m512i faults = _mm512_setzero_si512();
+    const __m512i b0 = DecodeVector(d, src + si, faults);
+    const __m512i b1 = DecodeVector(d, src + si + 64, faults);
+    const __m512i b2 = DecodeVector(d, src + si + 128, faults);
+    const __m512i b3 = DecodeVector(d, src + si + 192, faults);
+    if (_mm512_test_epi8_mask(faults, high_bit) != 0) break;
+    _mm512_storeu_si512(dst, b0);
+    _mm512_storeu_si512(dst + 48, b1);
+    _mm512_storeu_si512(dst + 96, b2);
+    _mm512_storeu_si512(dst + 144, b3);
+  }
   for (; len - si >= 64; si += 64, dst += 48) {
-    const __m512i in = Load512(src + si);
-    const __m512i sextets = _mm512_permutex2var_epi8(low_table, in, high_table);
-    if (_mm512_test_epi8_mask(_mm512_or_si512(in, sextets), high_bit) != 0) break;
-    const __m512i values = _mm512_madd_epi16(_mm512_maddubs_epi16(sextets, pair_weights), word_weights);
-    const __m512i bytes = _mm512_permutexvar_epi8(gather, values);
+    __m512i faults = _mm512_setzero_si512();
+    const __m512i bytes = DecodeVector(d, src + si, faults);
+    if (_mm512_test_epi8_mask(faults, high_bit) != 0) break;
     // The whole vector goes out while the room left holds it (masked stores are slow on some
     // processors); the 16 bytes past the 48 made are overwritten next. The last steps store 48.
     if (len - si >= 128) {

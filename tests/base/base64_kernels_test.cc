@@ -124,6 +124,24 @@ TEST(Base64Kernels, EveryForeignByteAtEveryPosition) {
   }
 }
 
+// Texts long enough for the widest kernel's steps of several vectors, with a fault at every
+// position: the step holding it must be left to the narrower loops, however far into it it lies.
+TEST(Base64Kernels, FaultAtEveryPositionOfALongText) {
+  const std::string text = Encode(RandomBytes(528, 5));
+  ASSERT_EQ(text.size(), 704u);
+  for (Kind kind : VectorKinds()) {
+    SCOPED_TRACE(Name(kind));
+    ASSERT_EQ(Outcome(kind, text), Outcome(Kind::kPortable, text));
+    for (size_t at = 0; at < text.size(); ++at) {
+      for (char c : {'*', '=', '\n', '"', '\x80'}) {
+        std::string bad = text;
+        bad[at] = c;
+        ASSERT_EQ(Outcome(kind, bad), Outcome(Kind::kPortable, bad)) << "byte " << int{c} << " at " << at;
+      }
+    }
+  }
+}
+
 // Each class of fault at every position of texts of every length: a foreign character, padding
 // too early, a line break (which is skipped), a cut-off end, and text after the padding.
 TEST(Base64Kernels, ErrorClassesAtEveryPositionAndLength) {
