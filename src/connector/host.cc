@@ -1,6 +1,7 @@
 #include "connector/host.h"
 
 #include <string_view>
+#include <utility>
 
 namespace tv::connector {
 namespace {
@@ -20,10 +21,14 @@ Status Host::Start() {
   return started;
 }
 
-Response Host::Handle(const Request& request) {
+Response Host::Handle(const Request& request) { return Handle(request, std::string()); }
+
+Response Host::Handle(const Request& request, std::string blockRoom) {
   MutexLock lock(mu);
   Response response;
   response.RID = request.RID;
+  response.Block = std::move(blockRoom);
+  response.Block.clear();
   // Requests may still arrive while the viewer ends; a closed host must not make files again.
   if (state != phase::started) {
     response.Error = state == phase::closed ? kClosed : kNotStarted;

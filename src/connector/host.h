@@ -43,6 +43,9 @@ class Host {
   // Close, fails without touching the disk.
   [[nodiscard]] Status Start() TV_EXCLUDES(mu);
   Response Handle(const Request& request) TV_EXCLUDES(mu);
+  // The same, with blockRoom's room (not its bytes) lent to the response's Block, so that a "read"
+  // fills a buffer the caller keeps in use instead of a new one.
+  Response Handle(const Request& request, std::string blockRoom) TV_EXCLUDES(mu);
   void Close() TV_EXCLUDES(mu);
 
   // The session folder, for tests and the shell; empty before Start.

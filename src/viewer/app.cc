@@ -40,14 +40,13 @@ void App::message(std::string_view text) {
 void App::worker() {
   for (;;) {
     connector::Request request = requests_.Take();
-    connector::Response response = host->Handle(request);
+    // A read's bytes go into the room its message's decode was lent (a read carries no block).
+    std::string room = request.Cmd == "read" ? std::move(request.Block) : std::string();
+    connector::Response response = host->Handle(request, std::move(room));
     dispatch([this, response = std::move(response), block = std::move(request.Block)]() mutable {
       reply(response);
-      // As many as the blocks on their way at one time in a steady stream; a burst beyond that
-      // gives its buffers back.
-      if (block.capacity() >= connector::kMaxBlock && spareBlocks_.size() < kSpareBlocks) {
-        spareBlocks_.push_back(std::move(block));
-      }
+      keepSpareBlock(std::move(block));
+      keepSpareBlock(std::move(response.Block));
     });
   }
 }
@@ -69,7 +68,21 @@ void App::drain() {
   for (auto& job : jobs) job();
 }
 
-void App::reply(const connector::Response& response) { shell_.EvaluateScript(ReplyScript(response)); }
+void App::keepSpareBlock(std::string block) {
+  // As many as the blocks on their way at one time in a steady stream; a burst beyond that gives
+  // its buffers back.
+  if (block.capacity() >= connector::kMaxBlock && spareBlocks_.size() < kSpareBlocks) {
+    spareBlocks_.push_back(std::move(block));
+  }
+}
+
+void App::reply(const connector::Response& response) {
+  // Taken, not borrowed: a shell that runs the page at once may have it reply again from inside.
+  std::string script = std::move(spareScript_);
+  ReplyScriptInto(response, script);
+  shell_.EvaluateScript(script);
+  if (script.capacity() <= kSpareScriptRoom) spareScript_ = std::move(script);
+}
 
 void App::didFinishLaunching() {
   if (!token_.empty()) {

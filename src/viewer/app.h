@@ -13,6 +13,7 @@
 #include "base/thread_annotations.h"
 #include "connector/clipboard.h"
 #include "connector/host.h"
+#include "connector/limits.h"
 #include "connector/records.h"
 #include "viewer/main_thread_calls.h"
 #include "viewer/reply_script.h"
@@ -24,6 +25,9 @@ namespace tv::viewer {
 inline constexpr size_t kRequestQueueCapacity = 256;
 // Block buffers kept for reuse between the worker and the main thread.
 inline constexpr size_t kSpareBlocks = 16;
+// The largest reply script buffer kept for the next reply: room for a block's answer, so that a
+// rare large clipboard text is not held on to.
+inline constexpr size_t kSpareScriptRoom = 2 * connector::kMaxEncodedBlock;
 inline constexpr double kNoLaunchLinkDelaySeconds = 2.0;
 inline constexpr const char* kBusyText = "Lokaler Viewer ist ausgelastet";
 inline constexpr const char* kDialogTitle = "Tarvelinde Viewer";
@@ -71,6 +75,9 @@ class App {
   RequestQueue& requests() { return requests_; }
 
  private:
+  // Keeps a block buffer handed back by the worker if it can hold a block and there is room.
+  void keepSpareBlock(std::string block);
+
   Shell& shell_;
   RequestQueue requests_{kRequestQueueCapacity};
   // Guards what the worker and the main thread share: the jobs for the main thread, and whether a
@@ -84,6 +91,9 @@ class App {
   // thread only). A buffer freed on the worker after its block was written, and made again on the
   // main thread for the next, made the allocator give the memory back and fault it in anew.
   std::vector<std::string> spareBlocks_;
+  // The last reply's script buffer, for the next reply (main thread only); the same allocator
+  // churn as the blocks', one buffer at a time.
+  std::string spareScript_;
 };
 
 }  // namespace tv::viewer

@@ -7,13 +7,18 @@
 namespace tv::viewer {
 
 std::string ReplyScript(const connector::Response& response) {
-  const size_t prefix = std::strlen(kReplyPrefix);
   std::string script;
-  script.reserve(prefix + connector::ResponseJsonRoom(response) + 1);
-  script.append(kReplyPrefix, prefix);
-  connector::AppendResponseJson(response, script);
-  script.push_back(')');
+  ReplyScriptInto(response, script);
   return script;
+}
+
+void ReplyScriptInto(const connector::Response& response, std::string& out) {
+  const size_t prefix = std::strlen(kReplyPrefix);
+  out.clear();
+  out.reserve(prefix + connector::ResponseJsonRoom(response) + 1);
+  out.append(kReplyPrefix, prefix);
+  connector::AppendResponseJson(response, out);
+  out.push_back(')');
 }
 
 }  // namespace tv::viewer

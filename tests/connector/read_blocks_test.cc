@@ -48,5 +48,43 @@ TEST_F(ReadBlocksTest, EverySizeAfterAShortFirstRead) {
   }
 }
 
+// A buffer lent to Handle gives its room, never its bytes: not to a failed read, not to another
+// command, not to a read at the end of the file.
+TEST_F(ReadBlocksTest, ALentRoomCarriesNoBytesIntoAnAnswer) {
+  const std::string content = Pattern(65536 + 10, 6);
+  WriteFile(tmp / "offered.bin", content);
+  clipboard->files = {tmp / "offered.bin"};
+  ASSERT_EQ(Do(Cmd("clipboard-read")).Files.size(), 1u);
+  struct LentCase {
+    const char* what;
+    Request request;
+    std::string block;
+    std::string error;
+  };
+  auto read = [](uint32_t id, int64_t offset, int64_t length) {
+    Request r = Cmd("read", id);
+    r.Offset = offset;
+    r.Length = length;
+    return r;
+  };
+  const LentCase cases[] = {
+      {"whole block", read(1, 0, 65536), content.substr(0, 65536), ""},
+      {"short end", read(1, 65530, 100), content.substr(65530), ""},
+      {"at the end", read(1, 65536 + 10, 100), "", ""},
+      {"unknown file", read(9, 0, 10), "", "Ungültige lokale Dateianforderung"},
+      {"too long", read(1, 0, 65537), "", "Ungültige lokale Dateianforderung"},
+      {"another command", Cmd("hello"), "", ""},
+  };
+  for (const auto& c : cases) {
+    std::string room(70000, 'X');
+    const char* at = room.data();
+    const Response r = host.Handle(c.request, std::move(room));
+    EXPECT_EQ(r.Error, c.error) << c.what;
+    EXPECT_EQ(r.Block, c.block) << c.what;
+    EXPECT_EQ(ResponseJson(r).find("WFhY"), std::string::npos) << c.what << ": the room's bytes were sent";
+    if (!c.block.empty()) EXPECT_EQ(r.Block.data(), at) << c.what << ": the lent room is used";
+  }
+}
+
 }  // namespace
 }  // namespace tv::connector

@@ -9,9 +9,12 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "base/base64.h"
 #include "platform/home_folder.h"
+#include "support/files.h"
 #include "support/memory_clipboard.h"
 #include "support/scoped_env.h"
 #include "support/status_matchers.h"
@@ -151,6 +154,78 @@ TEST_F(AppWithHost, RequestsTravelThroughTheWorkerAndComeBackInOrder) {
   app->shutdown();
   struct stat st;
   EXPECT_NE(::stat(app->host->SessionDir().c_str(), &st), 0) << "session folder removed on shutdown";
+}
+
+// Block buffers and the reply's script buffer go round between the messages: a chunk's buffer is
+// lent to a read, a read's to the next, one reply's script buffer to the next reply. No answer may
+// carry another's bytes.
+TEST_F(AppWithHost, BuffersGoRoundWithoutCarryingBytesFromOneAnswerToTheNext) {
+  std::string content(65536 + 5, '\0');
+  for (size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>(i * 7 + i / 251);
+  test::WriteFile(home + "/offered.bin", content);
+  auto clipboard = std::make_shared<MemoryClipboard>();
+  clipboard->files = {home + "/offered.bin"};
+  FakeShell shell;
+  App* app = new App(shell, "");  // the worker outlives the test; the record is never freed
+  ASSERT_THAT(app->createHost(clipboard, home + "/cache"), IsOk());
+  app->startWorker();
+  const std::string chunk = base64::Encode(std::string(65536, 'X'));
+  const std::string read = R"(,"cmd":"read","id":1,)";
+  const std::pair<std::string, std::string> steps[] = {
+      {R"({"request":{"rid":1,"cmd":"clipboard-read"}})",
+       R"({"rid":1,"files":[{"id":1,"name":"offered.bin","size":65541}]})"},
+      {R"({"request":{"rid":2,"cmd":"begin","id":7,"name":"a.bin","size":131072}})", R"({"rid":2})"},
+      {R"({"request":{"rid":3,"cmd":"chunk","id":7,"offset":0,"data":")" + chunk + "\"}}", R"({"rid":3})"},
+      {R"({"request":{"rid":4)" + read + R"("offset":0,"length":-1}})",
+       R"({"rid":4,"error":"Ungültige lokale Dateianforderung"})"},
+      {R"({"request":{"rid":5)" + read + R"("offset":0,"length":65536}})",
+       R"({"rid":5,"data":")" + base64::Encode(content.substr(0, 65536)) + "\"}"},
+      {R"({"request":{"rid":6)" + read + R"("offset":65539,"length":65536}})",
+       R"({"rid":6,"data":")" + base64::Encode(content.substr(65539)) + "\"}"},
+      {R"({"request":{"rid":7)" + read + R"("offset":65541,"length":3}})", R"({"rid":7})"},
+      {R"({"request":{"rid":8,"cmd":"chunk","id":7,"offset":65536,"data":")" + chunk + "\"}}", R"({"rid":8})"},
+      {R"({"request":{"rid":9,"cmd":"hello"}})", R"({"rid":9})"},
+  };
+  int posts = 0;
+  for (const auto& [message, answer] : steps) {
+    app->message(message);
+    ASSERT_TRUE(shell.waitForPosts(++posts));
+    app->drain();
+    ASSERT_EQ(shell.scripts.size(), static_cast<size_t>(posts));
+    EXPECT_EQ(shell.scripts.back(), script(answer)) << message.substr(0, 60);
+  }
+  app->shutdown();
+}
+
+// A shell may run the page at once, and the page may be answered again from inside: each script
+// stays whole.
+TEST(AppReply, AReplyFromInsideAnEvaluatedScriptLeavesTheOuterOneWhole) {
+  class NestingShell : public FakeShell {
+   public:
+    void EvaluateScript(const std::string& script) override {
+      if (!nested && app != nullptr) {
+        nested = true;
+        connector::Response inner;
+        inner.RID = 2;
+        inner.Error = "innen";
+        app->reply(inner);
+      }
+      FakeShell::EvaluateScript(script);
+    }
+    bool nested = false;
+  };
+  NestingShell shell;
+  App app(shell, "");
+  shell.app = &app;
+  connector::Response outer;
+  outer.RID = 1;
+  outer.Text = "aussen";
+  app.reply(outer);
+  app.reply(outer);
+  ASSERT_EQ(shell.scripts.size(), 3u);
+  EXPECT_EQ(shell.scripts[0], script(R"({"rid":2,"error":"innen"})"));
+  EXPECT_EQ(shell.scripts[1], script(R"({"rid":1,"text":"aussen"})"));
+  EXPECT_EQ(shell.scripts[2], script(R"({"rid":1,"text":"aussen"})"));
 }
 
 TEST_F(AppWithHost, CleanedFoldersTheShellsDragTextAndNoRecordingsWithoutAFolder) {

@@ -28,5 +28,20 @@ TEST(ReplyScript, TextsCannotBreakOutOfTheScript) {
                         R"({"rid":1,"text":"\u003c/script\u003e\u003cscript\u003ealert(1)//\u2028\u2029"}))");
 }
 
+TEST(ReplyScript, IntoAKeptBufferReplacesWhatItHeld) {
+  connector::Response read;
+  read.RID = 3;
+  read.Block = "abc";
+  connector::Response error;
+  error.RID = 4;
+  error.Error = "nein";
+  std::string out(100000, 'X');
+  for (const auto* response : {&read, &error, &read}) {
+    ReplyScriptInto(*response, out);
+    EXPECT_EQ(out, ReplyScript(*response));
+  }
+  EXPECT_EQ(out, std::string(kReplyPrefix) + R"({"rid":3,"data":"YWJj"}))");
+}
+
 }  // namespace
 }  // namespace tv::viewer
