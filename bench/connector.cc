@@ -276,7 +276,7 @@ struct OfferedFile {
 // into the script that delivers it to the page (script true).
 class ReadStep {
  public:
-  ReadStep(Bench& bench, bool script) : bench_(bench), file_(bench.scratch), script_(script) {
+  ReadStep(Bench& bench, const OfferedFile& file, bool script) : bench_(bench), file_(file), script_(script) {
     bench_.clipboard->files = {file_.path};
     Request list;
     list.Cmd = "clipboard-read";
@@ -291,8 +291,15 @@ class ReadStep {
   void Rotate() {}
   bool Step() {
     if (!ok_) return Failed("offer failed");
-    Response response = bench_.host.Handle(read_);
-    text_ = script_ ? tv::viewer::ReplyScript(response) : tv::connector::ResponseJson(response);
+    // The block's buffer and the text's are kept from one read to the next, as the viewer keeps them.
+    Response response = bench_.host.Handle(read_, std::move(room_));
+    if (script_) {
+      tv::viewer::ReplyScriptInto(response, text_);
+    } else {
+      text_.clear();
+      tv::connector::AppendResponseJson(response, text_);
+    }
+    room_ = std::move(response.Block);
     const size_t block = static_cast<size_t>(read_.Offset / kBlock);
     if (text_.size() < dataAt_ + 8 || text_.compare(dataAt_, 8, file_.heads[block]) != 0) {
       return Failed("read failed or answered another block");
@@ -310,19 +317,23 @@ class ReadStep {
     return false;
   }
   Bench& bench_;
-  OfferedFile file_;
+  const OfferedFile& file_;
   bool script_;
   Request read_;
   size_t dataAt_ = 0;
   bool ok_ = false;
+  std::string room_;
   std::string text_;
 };
 
-// The floor of the read paths: the same blocks of the same kind of file with pread(2) alone; with
-// encode, each block's base64 is made too, into one reused text.
+// The floor of the read paths: blocks of the same file with pread(2) alone; with encode, each
+// block's base64 is made too, into one reused text. Beside a path on the same file it starts half
+// the file away, so that neither reads the blocks the other has just brought into the processor's
+// cache (nor does one of two files, laid out differently in memory, read faster than the other).
 class PlainPreadStep {
  public:
-  PlainPreadStep(const Scratch& scratch, bool encode) : file_(scratch), buffer_(kBlock, '\0'), encode_(encode) {
+  PlainPreadStep(const OfferedFile& file, bool encode, int64_t offset = 0)
+      : file_(file), buffer_(kBlock, '\0'), encode_(encode), offset_(offset) {
     if (auto fd = tv::fs::Open(file_.path, O_RDONLY); fd) fd_ = std::move(*fd);
   }
   bool Due() const { return false; }
@@ -345,13 +356,15 @@ class PlainPreadStep {
   std::string error;
 
  private:
-  OfferedFile file_;
+  const OfferedFile& file_;
   tv::fs::UniqueFd fd_;
   std::string buffer_;
   bool encode_;
   std::string text_;
-  int64_t offset_ = 0;
+  int64_t offset_;
 };
+
+constexpr int64_t kHalfOfferedFile = kOfferedFileSize / 2;
 
 template <class Step>
 void RunBlocks(benchmark::State& state, Step& step) {
@@ -401,14 +414,16 @@ BENCHMARK(BM_ChunkFromMessageText)->UseRealTime();
 
 void BM_PlainPread(benchmark::State& state) {
   Scratch scratch;
-  PlainPreadStep step(scratch, false);
+  OfferedFile file(scratch);
+  PlainPreadStep step(file, false);
   RunBlocks(state, step);
 }
 BENCHMARK(BM_PlainPread)->UseRealTime();
 
 void BM_ReadToResponseJson(benchmark::State& state) {
   Bench bench;
-  ReadStep step(bench, false);
+  OfferedFile file(bench.scratch);
+  ReadStep step(bench, file, false);
   RunBlocks(state, step);
   state.counters["json_bytes_per_block"] =
       static_cast<double>(step.textBytes) / static_cast<double>(std::max<int64_t>(1, state.iterations()));
@@ -417,7 +432,8 @@ BENCHMARK(BM_ReadToResponseJson)->UseRealTime();
 
 void BM_ReadToReplyScript(benchmark::State& state) {
   Bench bench;
-  ReadStep step(bench, true);
+  OfferedFile file(bench.scratch);
+  ReadStep step(bench, file, true);
   RunBlocks(state, step);
 }
 BENCHMARK(BM_ReadToReplyScript)->UseRealTime();
@@ -500,8 +516,9 @@ BENCHMARK(BM_RatioDecodeAndPlainWriteToPlainWrite)->UseManualTime()->MinTime(2);
 // Target: x_floor >= 0.7.
 void BM_RatioReadToReplyScriptToPlainPread(benchmark::State& state) {
   Bench bench;
-  ReadStep path(bench, true);
-  PlainPreadStep floor(bench.scratch, false);
+  OfferedFile file(bench.scratch);
+  ReadStep path(bench, file, true);
+  PlainPreadStep floor(file, false, kHalfOfferedFile);
   RunRatio(state, path, floor);
 }
 BENCHMARK(BM_RatioReadToReplyScriptToPlainPread)->UseManualTime()->MinTime(2);
@@ -509,9 +526,9 @@ BENCHMARK(BM_RatioReadToReplyScriptToPlainPread)->UseManualTime()->MinTime(2);
 // What no read-then-encode can beat: pread(2) and the block's base64 alone, against the pread.
 void BM_RatioPreadAndEncodeToPlainPread(benchmark::State& state) {
   Scratch scratch;
-  PlainPreadStep path(scratch, true);
-  Scratch other;
-  PlainPreadStep floor(other, false);
+  OfferedFile file(scratch);
+  PlainPreadStep path(file, true);
+  PlainPreadStep floor(file, false, kHalfOfferedFile);
   RunRatio(state, path, floor);
 }
 BENCHMARK(BM_RatioPreadAndEncodeToPlainPread)->UseManualTime()->MinTime(2);
@@ -613,6 +630,97 @@ void BM_RatioChunkThroughViewerToPlainWrite(benchmark::State& state) {
   RunRatio(state, path, floor);
 }
 BENCHMARK(BM_RatioChunkThroughViewerToPlainWrite)->UseManualTime()->MinTime(2);
+
+// The viewer's own road for an offered file's blocks: the page's "read" into App::message on this
+// thread, the worker's Handle and pread, and the reply script made and evaluated here in drain. As
+// for the chunks, up to kInFlight reads are on their way and every round ends with all answered.
+// Each answer must carry its own block: its request id is the block's number.
+class ReadShell : public tv::test::WaitingShell {
+ public:
+  explicit ReadShell(const OfferedFile& file) : file_(file) {}
+  void EvaluateScript(const std::string& script) override {
+    WaitingShell::EvaluateScript(script);
+    if (!failure.empty() || script.find("\"data\"") == std::string::npos) {
+      if (failure.empty() && script.find("\"files\"") == std::string::npos) failure = script.substr(0, 200);
+      return;
+    }
+    const size_t block =
+        static_cast<size_t>(std::strtoul(script.c_str() + std::strlen(tv::viewer::kReplyPrefix) + 7, nullptr, 10));
+    const std::string head = std::string(tv::viewer::kReplyPrefix) + R"({"rid":)" + std::to_string(block) +
+                             R"(,"data":")" + (block < file_.heads.size() ? file_.heads[block] : "?");
+    if (script.compare(0, head.size(), head) != 0) failure = "answered another block: " + script.substr(0, 200);
+  }
+  void answerUntil(tv::viewer::App& app, int64_t count) {
+    while (scripts < count) {
+      waitForPost();
+      app.drain();
+    }
+  }
+  std::string failure;
+
+ private:
+  const OfferedFile& file_;
+};
+
+class ReadThroughAppStep {
+ public:
+  static constexpr int kInFlight = 8;
+
+  ReadThroughAppStep() {
+    app_ = std::make_unique<tv::viewer::App>(shell_, "");
+    auto clipboard = std::make_shared<tv::test::MemoryClipboard>();
+    clipboard->files = {file_.path};
+    ok_ = file_.ok && app_->createHost(clipboard, scratch_ / ".cache").has_value();
+    if (!ok_) return;
+    app_->startWorker();
+    send(R"({"request":{"rid":1,"cmd":"clipboard-read"}})");
+    settle();
+  }
+  bool Due() const { return false; }
+  void Rotate() {}
+  const OfferedFile& file() const { return file_; }
+  bool Step() {
+    if (!ok_) return Failed(shell_.failure.empty() ? "viewer not started" : shell_.failure);
+    send(R"({"request":{"rid":)" + std::to_string(block_) + R"(,"cmd":"read","id":1,"offset":)" +
+         std::to_string(static_cast<int64_t>(block_) * kBlock) + R"(,"length":)" + std::to_string(kBlock) + "}}");
+    block_ = (block_ + 1) % kOfferedBlocks;
+    if (++inFlight_ == kInFlight) settle();
+    return ok_ ? true : Failed(shell_.failure);
+  }
+  std::string error;
+
+ private:
+  void send(const std::string& text) {
+    app_->message(text);
+    ++sent_;
+  }
+  void settle() {
+    shell_.answerUntil(*app_, sent_);
+    inFlight_ = 0;
+    if (!shell_.failure.empty()) ok_ = false;
+  }
+  bool Failed(std::string why) {
+    error = std::move(why);
+    return false;
+  }
+  // The worker never ends, so the viewer, its file and its folder live as long as the program.
+  Scratch& scratch_ = *new Scratch;
+  OfferedFile& file_ = *new OfferedFile(scratch_);
+  ReadShell& shell_ = *new ReadShell(file_);
+  std::unique_ptr<tv::viewer::App> app_;
+  size_t block_ = 0;
+  int64_t sent_ = 0;
+  int inFlight_ = 0;
+  bool ok_ = false;
+};
+
+// The viewer's throughput from a "read" to its evaluated reply: main thread and worker together.
+void BM_RatioReadThroughViewerToPlainPread(benchmark::State& state) {
+  auto& path = *new ReadThroughAppStep;  // its worker outlives the benchmark
+  PlainPreadStep floor(path.file(), false, kHalfOfferedFile);
+  RunRatio(state, path, floor);
+}
+BENCHMARK(BM_RatioReadThroughViewerToPlainPread)->UseManualTime()->MinTime(2);
 
 // Whole files of 8 MiB: begin, 128 blocks, finish. Each file is deleted again outside the timing.
 constexpr int64_t kWholeFile = int64_t{8} << 20;
