@@ -4,7 +4,7 @@
 // wait for them.
 import { execFileSync } from "node:child_process";
 import { EventEmitter } from "node:events";
-import { mkdtempSync, readFileSync } from "node:fs";
+import { mkdtempSync, readFileSync, rmSync } from "node:fs";
 import https from "node:https";
 import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
@@ -12,8 +12,14 @@ import { fileURLToPath } from "node:url";
 
 const here = dirname(fileURLToPath(import.meta.url));
 
-// A self-signed certificate for the two host names, valid for a day.
-export function makeCertificate(folder = mkdtempSync(join(tmpdir(), "tv-portal-"))) {
+// A self-signed certificate for the two host names, valid for a day. Without a folder it is made in
+// a temporary one, which goes when the process ends.
+export function makeCertificate(folder) {
+  if (folder === undefined) {
+    folder = mkdtempSync(join(tmpdir(), "tv-portal-"));
+    const made = folder;
+    process.on("exit", () => rmSync(made, { recursive: true, force: true }));
+  }
   const key = join(folder, "portal.key");
   const cert = join(folder, "portal.pem");
   execFileSync("openssl", ["req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", cert, "-days", "1",
