@@ -75,6 +75,13 @@ class Scratch : public tv::test::TempDir {
   Scratch() : TempDir("tv-bench-connector") {}
 };
 
+// A folder for a viewer whose worker never ends: it stays while the program runs and is removed
+// when the program ends.
+Scratch& ScratchUntilTheEnd() {
+  static std::vector<std::unique_ptr<Scratch>> folders;
+  return *folders.emplace_back(std::make_unique<Scratch>());
+}
+
 // A started host in its own scratch folder.
 struct Bench {
   Bench() {
@@ -202,7 +209,7 @@ class ChunkTextStep {
   }
   Bench& bench_;
   std::string message_;
-  std::string spareBlock_;
+  tv::BlockBuffer spareBlock_;
   size_t offsetAt_ = 0;
   int64_t offset_ = 0;
   bool ok_ = false;
@@ -245,9 +252,11 @@ class PlainWriteStep {
   std::string file_;
   tv::Result<tv::fs::UniqueFd> fd_;
   bool decode_;
-  std::string block_;
+  // The floor's block lies where the viewer's lie, at a page's start: the kernel's copy of a block
+  // is faster or slower by where in its page the block lies.
+  tv::BlockBuffer block_;
   std::string text_;
-  std::string decoded_;  // kept, as the host keeps its block buffer
+  tv::BlockBuffer decoded_;  // kept, as the host keeps its block buffer
   int64_t written_ = 0;
 };
 
@@ -322,7 +331,7 @@ class ReadStep {
   Request read_;
   size_t dataAt_ = 0;
   bool ok_ = false;
-  std::string room_;
+  tv::BlockBuffer room_;
   std::string text_;
 };
 
@@ -358,7 +367,7 @@ class PlainPreadStep {
  private:
   const OfferedFile& file_;
   tv::fs::UniqueFd fd_;
-  std::string buffer_;
+  tv::BlockBuffer buffer_;  // at a page's start, as the viewer's
   bool encode_;
   std::string text_;
   int64_t offset_;
@@ -612,7 +621,7 @@ class ChunkThroughAppStep {
   }
   // The worker never ends, so the viewer and its folder live as long as the program.
   ChunkShell& shell_ = *new ChunkShell;
-  tv::test::TempDir& home_ = *new tv::test::TempDir("tv-bench-app");
+  Scratch& home_ = ScratchUntilTheEnd();
   std::unique_ptr<tv::viewer::App> app_;
   std::string chunk_;
   size_t offsetAt_ = 0;
@@ -704,7 +713,7 @@ class ReadThroughAppStep {
     return false;
   }
   // The worker never ends, so the viewer, its file and its folder live as long as the program.
-  Scratch& scratch_ = *new Scratch;
+  Scratch& scratch_ = ScratchUntilTheEnd();
   OfferedFile& file_ = *new OfferedFile(scratch_);
   ReadShell& shell_ = *new ReadShell(file_);
   std::unique_ptr<tv::viewer::App> app_;

@@ -196,6 +196,46 @@ size_t DecodeFrom(const unsigned char* src, size_t len, size_t si, char* dst, st
   return n;
 }
 
+template <class Out>
+Status DecodeToInto(kernels::Kind kind, std::string_view text, Out& out) {
+  const auto* src = reinterpret_cast<const unsigned char*>(text.data());
+  const size_t len = text.size();
+  // Emptied first, so that growing the room copies nothing.
+  out.clear();
+  std::optional<size_t> bad_at;
+  // Room for every quantum plus the slack that the wide stores of the kernels and of the fast loop
+  // write past the end.
+  ResizeAndFill(out, len / 4 * 3 + 8, [&](char* dst) {
+    return DecodeFrom(src, len, kernels::DecodePrefix(kind, src, len, dst), dst, bad_at);
+  });
+  if (bad_at) return Fail(Illegal(*bad_at));
+  return Ok();
+}
+
+template <class Out>
+size_t DecodeRunInto(std::string_view text, Out& out) {
+  const auto* src = reinterpret_cast<const unsigned char*>(text.data());
+  const size_t len = text.size();
+  out.clear();
+  size_t done = 0;
+  ResizeAndFill(out, len / 4 * 3 + 8, [&](char* dst) {
+    done = kernels::DecodePrefix(kernels::Best(), src, len, dst);
+    return done / 4 * 3;
+  });
+  return done;
+}
+
+template <class Out>
+Status DecodeRestInto(std::string_view text, size_t done, Out& out) {
+  const auto* src = reinterpret_cast<const unsigned char*>(text.data());
+  const size_t len = text.size();
+  std::optional<size_t> bad_at;
+  // Growing the room keeps the bytes decoded so far.
+  ResizeAndFill(out, len / 4 * 3 + 8, [&](char* dst) { return DecodeFrom(src, len, done, dst, bad_at); });
+  if (bad_at) return Fail(Illegal(*bad_at));
+  return Ok();
+}
+
 }  // namespace
 
 void EncodeTo(std::string_view bytes, std::string& out) { kernels::EncodeToWith(kernels::Best(), bytes, out); }
@@ -209,6 +249,7 @@ std::string Encode(std::string_view bytes) {
 Result<std::string> Decode(std::string_view text) { return kernels::DecodeWith(kernels::Best(), text); }
 
 Status DecodeTo(std::string_view text, std::string& out) { return kernels::DecodeToWith(kernels::Best(), text, out); }
+Status DecodeTo(std::string_view text, BlockBuffer& out) { return DecodeToInto(kernels::Best(), text, out); }
 
 bool PaddingBitsClear(std::string_view text) {
   const size_t len = text.size();
@@ -236,39 +277,13 @@ Result<std::string> kernels::DecodeWith(Kind kind, std::string_view text) {
 }
 
 Status kernels::DecodeToWith(Kind kind, std::string_view text, std::string& out) {
-  const auto* src = reinterpret_cast<const unsigned char*>(text.data());
-  const size_t len = text.size();
-  // Emptied first, so that growing the room copies nothing.
-  out.clear();
-  std::optional<size_t> bad_at;
-  // Room for every quantum plus the slack that the wide stores of the kernels and of the fast loop
-  // write past the end.
-  ResizeAndFill(out, len / 4 * 3 + 8,
-                [&](char* dst) { return DecodeFrom(src, len, DecodePrefix(kind, src, len, dst), dst, bad_at); });
-  if (bad_at) return Fail(Illegal(*bad_at));
-  return Ok();
+  return DecodeToInto(kind, text, out);
 }
 
-size_t DecodeRun(std::string_view text, std::string& out) {
-  const auto* src = reinterpret_cast<const unsigned char*>(text.data());
-  const size_t len = text.size();
-  out.clear();
-  size_t done = 0;
-  ResizeAndFill(out, len / 4 * 3 + 8, [&](char* dst) {
-    done = kernels::DecodePrefix(kernels::Best(), src, len, dst);
-    return done / 4 * 3;
-  });
-  return done;
-}
+size_t DecodeRun(std::string_view text, std::string& out) { return DecodeRunInto(text, out); }
+size_t DecodeRun(std::string_view text, BlockBuffer& out) { return DecodeRunInto(text, out); }
 
-Status DecodeRest(std::string_view text, size_t done, std::string& out) {
-  const auto* src = reinterpret_cast<const unsigned char*>(text.data());
-  const size_t len = text.size();
-  std::optional<size_t> bad_at;
-  // Growing the room keeps the bytes decoded so far.
-  ResizeAndFill(out, len / 4 * 3 + 8, [&](char* dst) { return DecodeFrom(src, len, done, dst, bad_at); });
-  if (bad_at) return Fail(Illegal(*bad_at));
-  return Ok();
-}
+Status DecodeRest(std::string_view text, size_t done, std::string& out) { return DecodeRestInto(text, done, out); }
+Status DecodeRest(std::string_view text, size_t done, BlockBuffer& out) { return DecodeRestInto(text, done, out); }
 
 }  // namespace tv::base64

@@ -8,8 +8,8 @@ namespace tv {
 
 // Gives s room for n characters without clearing them, lets fill write through the buffer and
 // keeps the length fill returns (at most n).
-template <class Fill>
-void ResizeAndFill(std::string& s, size_t n, Fill fill) {
+template <class String, class Fill>
+void ResizeAndFill(String& s, size_t n, Fill fill) {
 #if defined(__cpp_lib_string_resize_and_overwrite)
   s.resize_and_overwrite(n, [&](char* p, size_t) { return fill(p); });
 #else

@@ -10,7 +10,7 @@ namespace tv::connector {
 // A decoded block came from a text no longer than the limit (the reader checks it).
 bool DataTooLong(const Request& request) { return request.Block.empty() && request.Data.size() > kMaxEncodedBlock; }
 
-Result<std::string_view> BlockBytes(const Request& request, std::string& buffer) {
+Result<std::string_view> BlockBytes(const Request& request, BlockBuffer& buffer) {
   if (!request.Block.empty()) return std::string_view(request.Block);
   if (auto decoded = base64::DecodeTo(request.Data, buffer); !decoded) return Fail(std::move(decoded.error()));
   return std::string_view(buffer);

@@ -14,6 +14,6 @@ bool DataTooLong(const Request& request);
 
 // The block's bytes: those the reader decoded already, or else data decoded into buffer, which is
 // kept from block to block. Fails with the decoder's error.
-[[nodiscard]] Result<std::string_view> BlockBytes(const Request& request, std::string& buffer);
+[[nodiscard]] Result<std::string_view> BlockBytes(const Request& request, BlockBuffer& buffer);
 
 }  // namespace tv::connector

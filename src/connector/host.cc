@@ -21,9 +21,9 @@ Status Host::Start() {
   return started;
 }
 
-Response Host::Handle(const Request& request) { return Handle(request, std::string()); }
+Response Host::Handle(const Request& request) { return Handle(request, BlockBuffer()); }
 
-Response Host::Handle(const Request& request, std::string blockRoom) {
+Response Host::Handle(const Request& request, BlockBuffer blockRoom) {
   MutexLock lock(mu);
   Response response;
   response.RID = request.RID;

@@ -45,7 +45,7 @@ class Host {
   Response Handle(const Request& request) TV_EXCLUDES(mu);
   // The same, with blockRoom's room (not its bytes) lent to the response's Block, so that a "read"
   // fills a buffer the caller keeps in use instead of a new one.
-  Response Handle(const Request& request, std::string blockRoom) TV_EXCLUDES(mu);
+  Response Handle(const Request& request, BlockBuffer blockRoom) TV_EXCLUDES(mu);
   void Close() TV_EXCLUDES(mu);
 
   // The session folder, for tests and the shell; empty before Start.
@@ -117,7 +117,7 @@ class Host {
   OfferTable local TV_GUARDED_BY(mu);  // the offers of the latest "clipboard-read"
   // Incoming files: the transfers in progress and the finished files held, with their budget.
   TransferTable transfers TV_GUARDED_BY(mu);
-  std::string blockBuffer TV_GUARDED_BY(mu);  // kept between incoming blocks, so that none costs a fresh allocation
+  BlockBuffer blockBuffer TV_GUARDED_BY(mu);  // kept between incoming blocks, so that none costs a fresh allocation
   // Set once a "clipboard-write" or a "drag" accepted its files, and never cleared: the clipboard or
   // the drop target may refer to them by path, so the session folder outlives the host.
   bool retain TV_GUARDED_BY(mu) = false;

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "base/block_buffer.h"
+
 namespace tv::connector {
 
 // One command from the page.
@@ -21,7 +23,7 @@ struct Request {
   // The bytes of data, when the reader decoded them straight from the message text; Data is then
   // empty. The reader does so only for a block's text that decodes without error and is given
   // back exactly by encoding these bytes (DataText), so nothing of the text is lost.
-  std::string Block;
+  BlockBuffer Block;
 
   // data as the page sent it.
   std::string DataText() const;
@@ -49,7 +51,7 @@ struct Response {
   bool Remote = false;
   // The bytes of a "read"; when not empty, their base64 is written as the data member in place of
   // Data, straight into the output.
-  std::string Block;
+  BlockBuffer Block;
 
   bool operator==(const Response&) const = default;
 };

@@ -77,7 +77,7 @@ bool RequestDecoding::ReadData(json::Reader& reader) {
   // A block's text goes straight from the message into its bytes: the decoder takes the alphabet
   // run at the front, which no other scan then has to look at, and the rest once the end is known.
   // Only as much as the longest block's text is decoded ahead.
-  std::string& block = request_.Block;
+  BlockBuffer& block = request_.Block;
   size_t run = 0;
   std::string_view text;
   const bool plain = reader.ReadPlainString(text, [&](std::string_view rest) {
@@ -127,7 +127,7 @@ bool RequestDecoding::ReadIds(json::Reader& reader) {
   return true;
 }
 
-RequestDecoding::RequestDecoding(std::string spareBlock) {
+RequestDecoding::RequestDecoding(BlockBuffer spareBlock) {
   request_.Block = std::move(spareBlock);
   request_.Block.clear();
 }

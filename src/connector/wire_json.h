@@ -28,7 +28,7 @@ class RequestDecoding {
   RequestDecoding() = default;
   // Decodes a block's data into spareBlock's room (its content does not matter), so that a buffer
   // handed back after an earlier block spares the allocation.
-  explicit RequestDecoding(std::string spareBlock);
+  explicit RequestDecoding(BlockBuffer spareBlock);
 
   // Reads one JSON object's members over the fields read so far.
   bool ReadObject(json::Reader& reader);

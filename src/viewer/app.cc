@@ -16,7 +16,7 @@ App::App(Shell& shell, std::string token)
                   [this](const std::function<bool()>& done) { shell_.RunEventsUntil(done); }) {}
 
 void App::message(std::string_view text) {
-  std::string spare;
+  BlockBuffer spare;
   if (!spareBlocks_.empty()) {
     spare = std::move(spareBlocks_.back());
     spareBlocks_.pop_back();
@@ -41,7 +41,7 @@ void App::worker() {
   for (;;) {
     connector::Request request = requests_.Take();
     // A read's bytes go into the room its message's decode was lent (a read carries no block).
-    std::string room = request.Cmd == "read" ? std::move(request.Block) : std::string();
+    BlockBuffer room = request.Cmd == "read" ? std::move(request.Block) : BlockBuffer();
     connector::Response response = host->Handle(request, std::move(room));
     dispatch([this, response = std::move(response), block = std::move(request.Block)]() mutable {
       reply(response);
@@ -68,7 +68,7 @@ void App::drain() {
   for (auto& job : jobs) job();
 }
 
-void App::keepSpareBlock(std::string block) {
+void App::keepSpareBlock(BlockBuffer block) {
   // As many as the blocks on their way at one time in a steady stream; a burst beyond that gives
   // its buffers back.
   if (block.capacity() >= connector::kMaxBlock && spareBlocks_.size() < kSpareBlocks) {

@@ -76,7 +76,7 @@ class App {
 
  private:
   // Keeps a block buffer handed back by the worker if it can hold a block and there is room.
-  void keepSpareBlock(std::string block);
+  void keepSpareBlock(BlockBuffer block);
 
   Shell& shell_;
   RequestQueue requests_{kRequestQueueCapacity};
@@ -90,7 +90,7 @@ class App {
   // Block buffers the worker handed back with its answers, for the next messages' blocks (main
   // thread only). A buffer freed on the worker after its block was written, and made again on the
   // main thread for the next, made the allocator give the memory back and fault it in anew.
-  std::vector<std::string> spareBlocks_;
+  std::vector<BlockBuffer> spareBlocks_;
   // The last reply's script buffer, for the next reply (main thread only); the same allocator
   // churn as the blocks', one buffer at a time.
   std::string spareScript_;

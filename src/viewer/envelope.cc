@@ -8,7 +8,7 @@
 
 namespace tv::viewer {
 
-std::optional<envelope> DecodeEnvelope(std::string_view text, std::string spareBlock) {
+std::optional<envelope> DecodeEnvelope(std::string_view text, BlockBuffer spareBlock) {
   json::Reader reader(text);
   envelope decoded;
   // A later "request" object decodes over the earlier one; null drops it.

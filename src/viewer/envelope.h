@@ -16,6 +16,6 @@ struct envelope {
 
 // Decodes a page message with the viewer's JSON reading settings; nothing when the text is not
 // valid JSON or does not fit the record. A request's block is decoded into spareBlock's room.
-std::optional<envelope> DecodeEnvelope(std::string_view text, std::string spareBlock = {});
+std::optional<envelope> DecodeEnvelope(std::string_view text, BlockBuffer spareBlock = {});
 
 }  // namespace tv::viewer

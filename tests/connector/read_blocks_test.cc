@@ -76,7 +76,7 @@ TEST_F(ReadBlocksTest, ALentRoomCarriesNoBytesIntoAnAnswer) {
       {"another command", Cmd("hello"), "", ""},
   };
   for (const auto& c : cases) {
-    std::string room(70000, 'X');
+    BlockBuffer room(70000, 'X');
     const char* at = room.data();
     const Response r = host.Handle(c.request, std::move(room));
     EXPECT_EQ(r.Error, c.error) << c.what;

@@ -325,7 +325,7 @@ TEST(DecodeEnvelope, ASpareBlockLendsItsRoomAndNothingElse) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
-    std::string spare(70000, 'X');
+    BlockBuffer spare(70000, 'X');
     const char* room = spare.data();
     const auto got = DecodeEnvelope(c.text, std::move(spare));
     ASSERT_TRUE(got && got->Request);
