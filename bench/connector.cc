@@ -542,19 +542,15 @@ void BM_RatioPreadAndEncodeToPlainPread(benchmark::State& state) {
 }
 BENCHMARK(BM_RatioPreadAndEncodeToPlainPread)->UseManualTime()->MinTime(2);
 
-// The viewer's own road for a block: the page's message text into App::message on this thread (the
-// main thread's part: decoding the envelope and its data), the request queue, the worker's Handle,
-// and the reply back through drain. The two threads overlap as they do in the viewer: up to
-// kInFlight blocks are on their way before this thread waits for their answers, and every round of
-// the ratio ends with all of them answered, so no write runs into the floor's time. A wrong answer
-// is kept, whichever of the blocks on their way it belongs to.
-class ChunkShell : public tv::test::WaitingShell {
+// A shell for the viewer's own roads below: it keeps the first wrong answer (as Wrong judges them)
+// and runs the posted drains until every message sent is answered, as the main thread's run loop
+// would.
+class RoadShell : public tv::test::WaitingShell {
  public:
   void EvaluateScript(const std::string& script) override {
     WaitingShell::EvaluateScript(script);
-    if (script.find("\"error\"") != std::string::npos) failure = script;
+    if (failure.empty()) failure = Wrong(script);
   }
-  // Runs the posted drains until count scripts are evaluated, as the main thread's run loop would.
   void answerUntil(tv::viewer::App& app, int64_t count) {
     while (scripts < count) {
       waitForPost();
@@ -562,46 +558,38 @@ class ChunkShell : public tv::test::WaitingShell {
     }
   }
   std::string failure;
+
+ protected:
+  // What is wrong with an answer; empty when nothing is.
+  virtual std::string Wrong(const std::string& script) const = 0;
 };
 
-class ChunkThroughAppStep {
+// The viewer with its worker on a host in home, driven from this thread as its main thread: up to
+// kInFlight messages are on their way before this thread waits for their answers. The worker never
+// ends, so a road lives as long as the program.
+class ViewerRoad {
  public:
   static constexpr int kInFlight = 8;
 
-  ChunkThroughAppStep() {
-    app_ = std::make_unique<tv::viewer::App>(shell_, "");
-    ok_ = app_->createHost(std::make_shared<tv::test::MemoryClipboard>(), home_ / ".cache").has_value();
-    if (!ok_) return;
-    app_->startWorker();
-    chunk_ = R"({"request":{"rid":7,"cmd":"chunk","id":1,"offset":)";
-    offsetAt_ = chunk_.size();
-    chunk_ += std::string(kOffsetWidth, ' ') + R"(,"data":")" + tv::base64::Encode(RandomBytes(kBlock)) + "\"}}";
-    begin();
+  ViewerRoad(RoadShell& shell, const Scratch& home, std::shared_ptr<tv::test::MemoryClipboard> clipboard)
+      : shell_(shell), app_(std::make_unique<tv::viewer::App>(shell, "")) {
+    ok_ = app_->createHost(std::move(clipboard), home / ".cache").has_value();
+    if (ok_) app_->startWorker();
   }
-  bool Due() const { return offset_ == kRotateBytes; }
-  void Rotate() {
-    send(R"({"request":{"rid":3,"cmd":"cancel","id":1}})");
-    settle();
-    begin();
-  }
-  bool Step() {
-    if (!ok_) return Failed("viewer not started");
-    SetOffset(offset_);
-    send(chunk_);
-    offset_ += kBlock;
+  bool ok() const { return ok_; }
+  const std::string& failure() const { return shell_.failure; }
+  // One of the messages on their way; when kInFlight are, waits for all their answers.
+  void sendOnItsWay(const std::string& text) {
+    send(text);
     if (++inFlight_ == kInFlight) settle();
-    return ok_ ? true : Failed(shell_.failure);
   }
-  std::string error;
+  // A message answered before the next is sent.
+  void sendAndSettle(const std::string& text) {
+    send(text);
+    settle();
+  }
 
  private:
-  static constexpr size_t kOffsetWidth = 12;
-  void begin() {
-    send(R"({"request":{"rid":2,"cmd":"begin","id":1,"name":"block.bin","size":)" + std::to_string(kRotateBytes) +
-         "}}");
-    settle();
-    offset_ = 0;
-  }
   void send(const std::string& text) {
     app_->message(text);
     ++sent_;
@@ -610,6 +598,54 @@ class ChunkThroughAppStep {
     shell_.answerUntil(*app_, sent_);
     inFlight_ = 0;
     if (!shell_.failure.empty()) ok_ = false;
+  }
+  RoadShell& shell_;
+  std::unique_ptr<tv::viewer::App> app_;
+  int64_t sent_ = 0;
+  int inFlight_ = 0;  // messages sent since the last settle; rounds and part files hold whole batches
+  bool ok_ = false;
+};
+
+// The viewer's own road for a block: the page's message text into App::message on this thread (the
+// main thread's part: decoding the envelope and its data), the request queue, the worker's Handle,
+// and the reply back through drain. The two threads overlap as they do in the viewer, and every
+// round of the ratio ends with all blocks on their way answered, so no write runs into the floor's
+// time. A wrong answer is kept, whichever of the blocks on their way it belongs to.
+class ChunkShell : public RoadShell {
+ protected:
+  std::string Wrong(const std::string& script) const override {
+    return script.find("\"error\"") != std::string::npos ? script : std::string();
+  }
+};
+
+class ChunkThroughAppStep {
+ public:
+  ChunkThroughAppStep() {
+    chunk_ = R"({"request":{"rid":7,"cmd":"chunk","id":1,"offset":)";
+    offsetAt_ = chunk_.size();
+    chunk_ += std::string(kOffsetWidth, ' ') + R"(,"data":")" + tv::base64::Encode(RandomBytes(kBlock)) + "\"}}";
+    if (road_.ok()) begin();
+  }
+  bool Due() const { return offset_ == kRotateBytes; }
+  void Rotate() {
+    road_.sendAndSettle(R"({"request":{"rid":3,"cmd":"cancel","id":1}})");
+    begin();
+  }
+  bool Step() {
+    if (!road_.ok()) return Failed(road_.failure().empty() ? "viewer not started" : road_.failure());
+    SetOffset(offset_);
+    road_.sendOnItsWay(chunk_);
+    offset_ += kBlock;
+    return road_.ok() ? true : Failed(road_.failure());
+  }
+  std::string error;
+
+ private:
+  static constexpr size_t kOffsetWidth = 12;
+  void begin() {
+    road_.sendAndSettle(R"({"request":{"rid":2,"cmd":"begin","id":1,"name":"block.bin","size":)" +
+                        std::to_string(kRotateBytes) + "}}");
+    offset_ = 0;
   }
   void SetOffset(int64_t offset) {
     const std::string digits = std::to_string(offset);
@@ -619,21 +655,16 @@ class ChunkThroughAppStep {
     error = std::move(why);
     return false;
   }
-  // The worker never ends, so the viewer and its folder live as long as the program.
   ChunkShell& shell_ = *new ChunkShell;
-  Scratch& home_ = ScratchUntilTheEnd();
-  std::unique_ptr<tv::viewer::App> app_;
+  ViewerRoad& road_ = *new ViewerRoad(shell_, ScratchUntilTheEnd(), std::make_shared<tv::test::MemoryClipboard>());
   std::string chunk_;
   size_t offsetAt_ = 0;
   int64_t offset_ = 0;
-  int64_t sent_ = 0;
-  int inFlight_ = 0;  // blocks sent since the last settle; rounds and part files hold whole batches
-  bool ok_ = false;
 };
 
 // The viewer's throughput from message text to written block: main thread and worker together.
 void BM_RatioChunkThroughViewerToPlainWrite(benchmark::State& state) {
-  auto& path = *new ChunkThroughAppStep;  // its worker outlives the benchmark
+  ChunkThroughAppStep path;
   Scratch scratch;
   PlainWriteStep floor(scratch, false);
   RunRatio(state, path, floor);
@@ -642,30 +673,24 @@ BENCHMARK(BM_RatioChunkThroughViewerToPlainWrite)->UseManualTime()->MinTime(2);
 
 // The viewer's own road for an offered file's blocks: the page's "read" into App::message on this
 // thread, the worker's Handle and pread, and the reply script made and evaluated here in drain. As
-// for the chunks, up to kInFlight reads are on their way and every round ends with all answered.
-// Each answer must carry its own block: its request id is the block's number.
-class ReadShell : public tv::test::WaitingShell {
+// for the chunks, every round ends with all reads on their way answered. Each answer must carry its
+// own block: its request id is the block's number.
+class ReadShell : public RoadShell {
  public:
   explicit ReadShell(const OfferedFile& file) : file_(file) {}
-  void EvaluateScript(const std::string& script) override {
-    WaitingShell::EvaluateScript(script);
-    if (!failure.empty() || script.find("\"data\"") == std::string::npos) {
-      if (failure.empty() && script.find("\"files\"") == std::string::npos) failure = script.substr(0, 200);
-      return;
+
+ protected:
+  std::string Wrong(const std::string& script) const override {
+    if (script.find("\"data\"") == std::string::npos) {
+      return script.find("\"files\"") == std::string::npos ? script.substr(0, 200) : std::string();
     }
     const size_t block =
         static_cast<size_t>(std::strtoul(script.c_str() + std::strlen(tv::viewer::kReplyPrefix) + 7, nullptr, 10));
     const std::string head = std::string(tv::viewer::kReplyPrefix) + R"({"rid":)" + std::to_string(block) +
                              R"(,"data":")" + (block < file_.heads.size() ? file_.heads[block] : "?");
-    if (script.compare(0, head.size(), head) != 0) failure = "answered another block: " + script.substr(0, 200);
+    return script.compare(0, head.size(), head) != 0 ? "answered another block: " + script.substr(0, 200)
+                                                     : std::string();
   }
-  void answerUntil(tv::viewer::App& app, int64_t count) {
-    while (scripts < count) {
-      waitForPost();
-      app.drain();
-    }
-  }
-  std::string failure;
 
  private:
   const OfferedFile& file_;
@@ -673,59 +698,42 @@ class ReadShell : public tv::test::WaitingShell {
 
 class ReadThroughAppStep {
  public:
-  static constexpr int kInFlight = 8;
-
   ReadThroughAppStep() {
-    app_ = std::make_unique<tv::viewer::App>(shell_, "");
-    auto clipboard = std::make_shared<tv::test::MemoryClipboard>();
-    clipboard->files = {file_.path};
-    ok_ = file_.ok && app_->createHost(clipboard, scratch_ / ".cache").has_value();
-    if (!ok_) return;
-    app_->startWorker();
-    send(R"({"request":{"rid":1,"cmd":"clipboard-read"}})");
-    settle();
+    if (file_.ok && road_.ok()) road_.sendAndSettle(R"({"request":{"rid":1,"cmd":"clipboard-read"}})");
   }
   bool Due() const { return false; }
   void Rotate() {}
   const OfferedFile& file() const { return file_; }
   bool Step() {
-    if (!ok_) return Failed(shell_.failure.empty() ? "viewer not started" : shell_.failure);
-    send(R"({"request":{"rid":)" + std::to_string(block_) + R"(,"cmd":"read","id":1,"offset":)" +
-         std::to_string(static_cast<int64_t>(block_) * kBlock) + R"(,"length":)" + std::to_string(kBlock) + "}}");
+    if (!file_.ok || !road_.ok()) return Failed(road_.failure().empty() ? "viewer not started" : road_.failure());
+    road_.sendOnItsWay(R"({"request":{"rid":)" + std::to_string(block_) + R"(,"cmd":"read","id":1,"offset":)" +
+                       std::to_string(static_cast<int64_t>(block_) * kBlock) + R"(,"length":)" +
+                       std::to_string(kBlock) + "}}");
     block_ = (block_ + 1) % kOfferedBlocks;
-    if (++inFlight_ == kInFlight) settle();
-    return ok_ ? true : Failed(shell_.failure);
+    return road_.ok() ? true : Failed(road_.failure());
   }
   std::string error;
 
  private:
-  void send(const std::string& text) {
-    app_->message(text);
-    ++sent_;
-  }
-  void settle() {
-    shell_.answerUntil(*app_, sent_);
-    inFlight_ = 0;
-    if (!shell_.failure.empty()) ok_ = false;
+  static std::shared_ptr<tv::test::MemoryClipboard> Offering(const OfferedFile& file) {
+    auto clipboard = std::make_shared<tv::test::MemoryClipboard>();
+    clipboard->files = {file.path};
+    return clipboard;
   }
   bool Failed(std::string why) {
     error = std::move(why);
     return false;
   }
-  // The worker never ends, so the viewer, its file and its folder live as long as the program.
   Scratch& scratch_ = ScratchUntilTheEnd();
   OfferedFile& file_ = *new OfferedFile(scratch_);
   ReadShell& shell_ = *new ReadShell(file_);
-  std::unique_ptr<tv::viewer::App> app_;
+  ViewerRoad& road_ = *new ViewerRoad(shell_, scratch_, Offering(file_));
   size_t block_ = 0;
-  int64_t sent_ = 0;
-  int inFlight_ = 0;
-  bool ok_ = false;
 };
 
 // The viewer's throughput from a "read" to its evaluated reply: main thread and worker together.
 void BM_RatioReadThroughViewerToPlainPread(benchmark::State& state) {
-  auto& path = *new ReadThroughAppStep;  // its worker outlives the benchmark
+  ReadThroughAppStep path;
   PlainPreadStep floor(path.file(), false, kHalfOfferedFile);
   RunRatio(state, path, floor);
 }
