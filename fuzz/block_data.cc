@@ -49,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {
   const bool tooLong = data.size() > tv::connector::kMaxEncodedBlock;
   Check(tv::connector::DataTooLong(*request) == tooLong);
   if (tooLong) return 0;
-  std::string buffer = "stale";
+  tv::BlockBuffer buffer = "stale";
   const auto got = tv::connector::BlockBytes(*request, buffer);
   const auto expected = tv::base64::Decode(data);
   Check(got.has_value() == expected.has_value());
