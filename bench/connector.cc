@@ -166,16 +166,32 @@ class ChunkRequestStep {
   bool ok_ = false;
 };
 
+// The page's "chunk" message for transfer 1, one random block as its data. The offset is padded with
+// blanks to a fixed width, so the message is patched in place (twelve bytes) for each block.
+class ChunkMessage {
+ public:
+  explicit ChunkMessage(uint32_t rid) {
+    text_ = R"({"request":{"rid":)" + std::to_string(rid) + R"(,"cmd":"chunk","id":1,"offset":)";
+    offsetAt_ = text_.size();
+    text_ += std::string(kOffsetWidth, ' ') + R"(,"data":")" + tv::base64::Encode(RandomBytes(kBlock)) + "\"}}";
+    SetOffset(0);
+  }
+  void SetOffset(int64_t offset) {
+    const std::string digits = std::to_string(offset);
+    text_.replace(offsetAt_, kOffsetWidth, std::string(kOffsetWidth - digits.size(), ' ') + digits);
+  }
+  const std::string& text() const { return text_; }
+
+ private:
+  static constexpr size_t kOffsetWidth = 12;
+  std::string text_;
+  size_t offsetAt_ = 0;
+};
+
 // A block from the page's message text to the written block: decode, then Handle.
 class ChunkTextStep {
  public:
-  explicit ChunkTextStep(Bench& bench) : bench_(bench) {
-    message_ = R"({"request":{"rid":4711,"cmd":"chunk","id":1,"offset":)";
-    offsetAt_ = message_.size();
-    message_ += std::string(kOffsetWidth, ' ') + R"(,"data":")" + tv::base64::Encode(RandomBytes(kBlock)) + "\"}}";
-    SetOffset(0);
-    ok_ = bench_.Begin(1, kRotateBytes);
-  }
+  explicit ChunkTextStep(Bench& bench) : bench_(bench) { ok_ = bench_.Begin(1, kRotateBytes); }
   bool Due() const { return offset_ == kRotateBytes; }
   void Rotate() {
     bench_.Cancel(1);
@@ -185,32 +201,28 @@ class ChunkTextStep {
   bool Step() {
     if (!ok_) return Failed("begin failed");
     // The block's buffer is lent to the next message's decode, as the viewer does.
-    auto envelope = tv::viewer::DecodeEnvelope(message_, std::move(spareBlock_));
+    auto envelope = tv::viewer::DecodeEnvelope(message_.text(), std::move(spareBlock_));
     if (!envelope || !envelope->Request) return Failed("message not decoded");
     Response response = bench_.host.Handle(*envelope->Request);
     if (!response.Error.empty()) return Failed(response.Error);
     spareBlock_ = std::move(envelope->Request->Block);
-    SetOffset(offset_ + kBlock);  // twelve bytes patched in place
+    SetOffset(offset_ + kBlock);
     return true;
   }
   std::string error;
 
  private:
-  // The offset is padded with blanks to a fixed width, so each message is patched in place.
-  static constexpr size_t kOffsetWidth = 12;
   void SetOffset(int64_t offset) {
     offset_ = offset;
-    const std::string digits = std::to_string(offset);
-    message_.replace(offsetAt_, kOffsetWidth, std::string(kOffsetWidth - digits.size(), ' ') + digits);
+    message_.SetOffset(offset);
   }
   bool Failed(std::string why) {
     error = std::move(why);
     return false;
   }
   Bench& bench_;
-  std::string message_;
+  ChunkMessage message_{4711};
   tv::BlockBuffer spareBlock_;
-  size_t offsetAt_ = 0;
   int64_t offset_ = 0;
   bool ok_ = false;
 };
@@ -621,9 +633,6 @@ class ChunkShell : public RoadShell {
 class ChunkThroughAppStep {
  public:
   ChunkThroughAppStep() {
-    chunk_ = R"({"request":{"rid":7,"cmd":"chunk","id":1,"offset":)";
-    offsetAt_ = chunk_.size();
-    chunk_ += std::string(kOffsetWidth, ' ') + R"(,"data":")" + tv::base64::Encode(RandomBytes(kBlock)) + "\"}}";
     if (road_.ok()) begin();
   }
   bool Due() const { return offset_ == kRotateBytes; }
@@ -633,23 +642,18 @@ class ChunkThroughAppStep {
   }
   bool Step() {
     if (!road_.ok()) return Failed(road_.failure().empty() ? "viewer not started" : road_.failure());
-    SetOffset(offset_);
-    road_.sendOnItsWay(chunk_);
+    chunk_.SetOffset(offset_);
+    road_.sendOnItsWay(chunk_.text());
     offset_ += kBlock;
     return road_.ok() ? true : Failed(road_.failure());
   }
   std::string error;
 
  private:
-  static constexpr size_t kOffsetWidth = 12;
   void begin() {
     road_.sendAndSettle(R"({"request":{"rid":2,"cmd":"begin","id":1,"name":"block.bin","size":)" +
                         std::to_string(kRotateBytes) + "}}");
     offset_ = 0;
-  }
-  void SetOffset(int64_t offset) {
-    const std::string digits = std::to_string(offset);
-    chunk_.replace(offsetAt_, kOffsetWidth, std::string(kOffsetWidth - digits.size(), ' ') + digits);
   }
   bool Failed(std::string why) {
     error = std::move(why);
@@ -657,8 +661,7 @@ class ChunkThroughAppStep {
   }
   ChunkShell& shell_ = *new ChunkShell;
   ViewerRoad& road_ = *new ViewerRoad(shell_, ScratchUntilTheEnd(), std::make_shared<tv::test::MemoryClipboard>());
-  std::string chunk_;
-  size_t offsetAt_ = 0;
+  ChunkMessage chunk_{7};
   int64_t offset_ = 0;
 };
 

@@ -212,30 +212,6 @@ Status DecodeToInto(kernels::Kind kind, std::string_view text, Out& out) {
   return Ok();
 }
 
-template <class Out>
-size_t DecodeRunInto(std::string_view text, Out& out) {
-  const auto* src = reinterpret_cast<const unsigned char*>(text.data());
-  const size_t len = text.size();
-  out.clear();
-  size_t done = 0;
-  ResizeAndFill(out, len / 4 * 3 + 8, [&](char* dst) {
-    done = kernels::DecodePrefix(kernels::Best(), src, len, dst);
-    return done / 4 * 3;
-  });
-  return done;
-}
-
-template <class Out>
-Status DecodeRestInto(std::string_view text, size_t done, Out& out) {
-  const auto* src = reinterpret_cast<const unsigned char*>(text.data());
-  const size_t len = text.size();
-  std::optional<size_t> bad_at;
-  // Growing the room keeps the bytes decoded so far.
-  ResizeAndFill(out, len / 4 * 3 + 8, [&](char* dst) { return DecodeFrom(src, len, done, dst, bad_at); });
-  if (bad_at) return Fail(Illegal(*bad_at));
-  return Ok();
-}
-
 }  // namespace
 
 void EncodeTo(std::string_view bytes, std::string& out) { kernels::EncodeToWith(kernels::Best(), bytes, out); }
@@ -248,7 +224,6 @@ std::string Encode(std::string_view bytes) {
 
 Result<std::string> Decode(std::string_view text) { return kernels::DecodeWith(kernels::Best(), text); }
 
-Status DecodeTo(std::string_view text, std::string& out) { return kernels::DecodeToWith(kernels::Best(), text, out); }
 Status DecodeTo(std::string_view text, BlockBuffer& out) { return DecodeToInto(kernels::Best(), text, out); }
 
 bool PaddingBitsClear(std::string_view text) {
@@ -280,10 +255,26 @@ Status kernels::DecodeToWith(Kind kind, std::string_view text, std::string& out)
   return DecodeToInto(kind, text, out);
 }
 
-size_t DecodeRun(std::string_view text, std::string& out) { return DecodeRunInto(text, out); }
-size_t DecodeRun(std::string_view text, BlockBuffer& out) { return DecodeRunInto(text, out); }
+size_t DecodeRun(std::string_view text, BlockBuffer& out) {
+  const auto* src = reinterpret_cast<const unsigned char*>(text.data());
+  const size_t len = text.size();
+  out.clear();
+  size_t done = 0;
+  ResizeAndFill(out, len / 4 * 3 + 8, [&](char* dst) {
+    done = kernels::DecodePrefix(kernels::Best(), src, len, dst);
+    return done / 4 * 3;
+  });
+  return done;
+}
 
-Status DecodeRest(std::string_view text, size_t done, std::string& out) { return DecodeRestInto(text, done, out); }
-Status DecodeRest(std::string_view text, size_t done, BlockBuffer& out) { return DecodeRestInto(text, done, out); }
+Status DecodeRest(std::string_view text, size_t done, BlockBuffer& out) {
+  const auto* src = reinterpret_cast<const unsigned char*>(text.data());
+  const size_t len = text.size();
+  std::optional<size_t> bad_at;
+  // Growing the room keeps the bytes decoded so far.
+  ResizeAndFill(out, len / 4 * 3 + 8, [&](char* dst) { return DecodeFrom(src, len, done, dst, bad_at); });
+  if (bad_at) return Fail(Illegal(*bad_at));
+  return Ok();
+}
 
 }  // namespace tv::base64

@@ -26,16 +26,13 @@ void EncodeTo(std::string_view bytes, std::string& out);
 [[nodiscard]] Result<std::string> Decode(std::string_view text);
 // Decodes text into out, replacing what out held but keeping its room, so that a buffer used for
 // block after block is allocated once. On failure out holds the bytes before the fault.
-[[nodiscard]] Status DecodeTo(std::string_view text, std::string& out);
 [[nodiscard]] Status DecodeTo(std::string_view text, BlockBuffer& out);
 
 // Decoding in two steps, for a text whose end is not known yet: DecodeRun decodes the run of
 // whole alphabet groups at the front of text that the vector kernel takes (those characters need no
 // other look), into out, and returns how many characters it took. DecodeRest then decodes the
 // whole text, its first done characters being those of the run, exactly as DecodeTo would.
-size_t DecodeRun(std::string_view text, std::string& out);
 size_t DecodeRun(std::string_view text, BlockBuffer& out);
-[[nodiscard]] Status DecodeRest(std::string_view text, size_t done, std::string& out);
 [[nodiscard]] Status DecodeRest(std::string_view text, size_t done, BlockBuffer& out);
 
 // For a text that decodes without error and holds no line break: whether encoding what it decodes

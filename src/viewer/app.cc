@@ -40,8 +40,9 @@ void App::message(std::string_view text) {
 void App::worker() {
   for (;;) {
     connector::Request request = requests_.Take();
-    // A read's bytes go into the room its message's decode was lent (a read carries no block).
-    BlockBuffer room = request.Cmd == "read" ? std::move(request.Block) : BlockBuffer();
+    // A request that carries no block lends the room its message's decode was given to the answer,
+    // where a read's bytes go.
+    BlockBuffer room = request.Block.empty() ? std::move(request.Block) : BlockBuffer();
     connector::Response response = host->Handle(request, std::move(room));
     dispatch([this, response = std::move(response), block = std::move(request.Block)]() mutable {
       reply(response);

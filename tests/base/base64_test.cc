@@ -141,8 +141,8 @@ TEST(Base64Decode, FaultsAndLineBreaksAtEveryPosition) {
   }
 }
 
-std::string Outcome(const Status& status, const std::string& bytes) {
-  return status ? "ok:" + bytes : "error:" + status.error().text();
+std::string Outcome(const Status& status, const BlockBuffer& bytes) {
+  return status ? "ok:" + std::string(bytes) : "error:" + status.error().text();
 }
 
 // Decoding in two steps, the run taken from a longer text whose end is found only later, gives
@@ -162,11 +162,11 @@ TEST(Base64Decode, RunThenRestAsOneStep) {
   }
   for (const std::string& text : texts) {
     SCOPED_TRACE(testing::PrintToString(text.substr(0, 40)));
-    std::string once = "stale";
+    BlockBuffer once = "stale";
     const std::string expected = Outcome(DecodeTo(text, once), once);
     // The run is taken from the text followed by more message text, as a reader meets it.
     const std::string message = text + "\"}, more";
-    std::string twice = "stale";
+    BlockBuffer twice = "stale";
     const size_t run = DecodeRun(message, twice);
     ASSERT_LE(run, text.size());
     ASSERT_EQ(run % 4, 0u);
