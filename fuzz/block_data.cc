@@ -22,7 +22,8 @@ void Check(bool condition) {
 // The data member of a message that holds exactly "cmd" and "data", read as a text.
 bool ReferenceData(std::string_view message, std::string& data) {
   tv::json::Reader reader(message);
-  std::string key, cmd;
+  std::string_view key;
+  std::string cmd;
   if (!reader.BeginObject() || !reader.NextMember(key) || key != "cmd" || !reader.ReadString(cmd)) return false;
   if (!reader.NextMember(key) || key != "data" || !reader.ReadString(data)) return false;
   return !reader.NextMember(key) && reader.ok() && reader.End();

@@ -1,6 +1,5 @@
 #include "base/json_reader.h"
 
-#include <charconv>
 #include <limits>
 
 #include "base/ascii.h"
@@ -28,6 +27,14 @@ int Hex4(const char* p, const char* end) {
 
 constexpr std::string_view kReplacementUtf8 = "\xEF\xBF\xBD";
 
+bool SameShortText(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (a[i] != b[i]) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 Reader::Reader(std::string_view text) : p_(text.data()), end_(text.data() + text.size()) {}
@@ -37,7 +44,7 @@ bool Reader::Fail() {
   return false;
 }
 
-void Reader::SkipSpace() {
+void Reader::SkipSpaceSlow() {
   while (p_ != end_ && IsSpace(*p_)) ++p_;
 }
 
@@ -48,7 +55,7 @@ bool Reader::Expect(char c) {
   return true;
 }
 
-Type Reader::Peek() {
+Type Reader::PeekSlow() {
   if (!ok_) return Type::kInvalid;
   SkipSpace();
   if (p_ == end_) {
@@ -81,10 +88,10 @@ bool Reader::Open(char bracket) {
 
 bool Reader::BeginObject() { return Open('{'); }
 bool Reader::BeginArray() { return Open('['); }
-bool Reader::NextMember(std::string& key) { return NextItem('}', true, &key); }
+bool Reader::NextMember(std::string_view& key) { return NextItem('}', true, &key); }
 bool Reader::NextElement() { return NextItem(']', false, nullptr); }
 
-bool Reader::NextItem(char closer, bool object, std::string* key) {
+bool Reader::NextItem(char closer, bool object, std::string_view* key) {
   if (!ok_) return false;
   SkipSpace();
   if (p_ == end_) return Fail();
@@ -102,9 +109,17 @@ bool Reader::NextItem(char closer, bool object, std::string* key) {
   if (object) {
     SkipSpace();
     if (p_ == end_ || *p_ != '"') return Fail();
-    if (!ReadString(*key)) return false;
+    if (!ReadKey(*key)) return false;
     if (!Expect(':')) return false;
   }
+  return true;
+}
+
+bool Reader::ReadKey(std::string_view& key) {
+  // Keys are short and nearly always plain: they are read in place, without a copy.
+  if (const char* start = PlainStringStart(); start != nullptr && FinishPlainString(start, 0, key)) return true;
+  if (!ReadString(key_)) return false;
+  key = key_;
   return true;
 }
 
@@ -286,28 +301,46 @@ bool Reader::ScanNumber(std::string_view& literal) {
   return true;
 }
 
-bool Reader::ReadUint32(uint32_t& out) {
+bool Reader::ReadIntegerLiteral(bool& negative, uint64_t& magnitude) {
   if (Peek() != Type::kNumber) return Fail();
-  std::string_view literal;
-  if (!ScanNumber(literal)) return false;
-  uint64_t value = 0;
-  const auto [end, ec] = std::from_chars(literal.data(), literal.data() + literal.size(), value);
-  // from_chars takes no sign for unsigned types, so "-0" stops at once.
-  if (ec != std::errc() || end != literal.data() + literal.size() || value > std::numeric_limits<uint32_t>::max()) {
-    return Fail();
+  const char* p = p_;
+  negative = *p == '-';
+  if (negative) ++p;
+  if (p == end_ || !IsDigit(*p)) return Fail();
+  magnitude = 0;
+  if (*p == '0') {
+    // A leading zero is the whole integer part; a digit after it is a fault the caller's next
+    // step finds, as with any other number.
+    ++p;
+  } else {
+    for (; p != end_ && IsDigit(*p); ++p) {
+      const auto digit = static_cast<uint64_t>(*p - '0');
+      if (magnitude > (std::numeric_limits<uint64_t>::max() - digit) / 10) return Fail();
+      magnitude = magnitude * 10 + digit;
+    }
   }
-  out = static_cast<uint32_t>(value);
+  if (p != end_ && (*p == '.' || *p == 'e' || *p == 'E')) return Fail();
+  p_ = p;
+  return true;
+}
+
+bool Reader::ReadUint32(uint32_t& out) {
+  bool negative = false;
+  uint64_t magnitude = 0;
+  if (!ReadIntegerLiteral(negative, magnitude)) return false;
+  // No sign at all, not even on zero.
+  if (negative || magnitude > std::numeric_limits<uint32_t>::max()) return Fail();
+  out = static_cast<uint32_t>(magnitude);
   return true;
 }
 
 bool Reader::ReadInt64(int64_t& out) {
-  if (Peek() != Type::kNumber) return Fail();
-  std::string_view literal;
-  if (!ScanNumber(literal)) return false;
-  int64_t value = 0;
-  const auto [end, ec] = std::from_chars(literal.data(), literal.data() + literal.size(), value);
-  if (ec != std::errc() || end != literal.data() + literal.size()) return Fail();
-  out = value;
+  bool negative = false;
+  uint64_t magnitude = 0;
+  if (!ReadIntegerLiteral(negative, magnitude)) return false;
+  const uint64_t limit = uint64_t{std::numeric_limits<int64_t>::max()} + (negative ? 1 : 0);
+  if (magnitude > limit) return Fail();
+  out = negative ? static_cast<int64_t>(0 - magnitude) : static_cast<int64_t>(magnitude);
   return true;
 }
 
@@ -406,15 +439,20 @@ KeyMatch MatchKey(std::string_view key, std::string_view name) {
 }
 
 int FindField(std::string_view key, std::initializer_list<std::string_view> names) {
-  int folded = -1;
+  // The page sends its keys as they are named: the exact match is looked for first, and folding
+  // only when there is none.
   int i = 0;
   for (const auto name : names) {
-    const KeyMatch m = MatchKey(key, name);
-    if (m == KeyMatch::kExact) return i;
-    if (m == KeyMatch::kFolded && folded < 0) folded = i;
+    // Field names are a few letters long: compared in place rather than through memcmp.
+    if (SameShortText(key, name)) return i;
     ++i;
   }
-  return folded;
+  i = 0;
+  for (const auto name : names) {
+    if (MatchKey(key, name) == KeyMatch::kFolded) return i;
+    ++i;
+  }
+  return -1;
 }
 
 }  // namespace tv::json

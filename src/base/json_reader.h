@@ -26,12 +26,22 @@ class Reader {
   bool Fail();
 
   // Type of the next value without consuming it; kInvalid (and failure) when none starts here.
-  Type Peek();
+  Type Peek() {
+    // A member's value nearly always starts right after its colon.
+    if (ok_ && p_ != end_) {
+      const char c = *p_;
+      if (c == '"') return Type::kString;
+      if (c == '{') return Type::kObject;
+      if (c >= '0' && c <= '9') return Type::kNumber;
+    }
+    return PeekSlow();
+  }
 
   // Objects: BeginObject, then `while (NextMember(key)) { read or skip the value }`, then check
-  // ok(). NextMember consumes the closing brace when it returns false.
+  // ok(). NextMember consumes the closing brace when it returns false. The key is a view into the
+  // text, or into the reader when it had escapes to decode; it holds until the next NextMember.
   bool BeginObject();
-  bool NextMember(std::string& key);
+  bool NextMember(std::string_view& key);
   // Arrays likewise: `while (NextElement()) { read or skip the element }`.
   bool BeginArray();
   bool NextElement();
@@ -61,10 +71,19 @@ class Reader {
   bool End();
 
  private:
-  void SkipSpace();
+  // Most values follow their comma or colon directly: that case stays inline.
+  void SkipSpace() {
+    if (p_ != end_ && static_cast<unsigned char>(*p_) > ' ') return;
+    SkipSpaceSlow();
+  }
+  void SkipSpaceSlow();
+  Type PeekSlow();
+  // An integer literal's sign and magnitude; fails on a fraction, an exponent or more than 64 bits.
+  bool ReadIntegerLiteral(bool& negative, uint64_t& magnitude);
   bool Expect(char c);
   bool Open(char bracket);
-  bool NextItem(char closer, bool object, std::string* key);
+  bool NextItem(char closer, bool object, std::string_view* key);
+  bool ReadKey(std::string_view& key);
   bool SkipKeyAndColon();
   bool ReadStringSlow(std::string& out);
   // After the opening quote of the next string, or null (nothing consumed) when none starts here.
@@ -82,6 +101,7 @@ class Reader {
   bool first_ = false;
   size_t depth_ = 0;
   std::string open_;  // brackets opened by Skip, innermost last
+  std::string key_;   // the last key, when it had to be decoded
 };
 
 // How a key read from a text names a field.

@@ -83,7 +83,12 @@ template <class Rule>
 inline size_t PlainPrefix(const char* p, size_t n) {
   size_t i = 0;
 #if defined(__x86_64__)
-  if (n >= kLongRun && cpu::HasAvx2()) i = Rule::LongRun(p, n);
+  // Keys and most other strings end within their first sixteen bytes, even in a long text.
+  if (n >= 16) {
+    if (const unsigned stops = Mask(Rule::Stops(LoadVector(p)))) return static_cast<size_t>(__builtin_ctz(stops));
+    i = 16;
+  }
+  if (n - i >= kLongRun && cpu::HasAvx2()) i += Rule::LongRun(p + i, n - i);
   while (n - i >= 32) {
     const unsigned first = Mask(Rule::Stops(LoadVector(p + i)));
     const unsigned second = Mask(Rule::Stops(LoadVector(p + i + 16)));

@@ -168,6 +168,9 @@ const Case kCases[] = {
     {"{\"request\":{\"\305\277IZE\":9}}"sv, false, Req{0, ""sv, 0, ""sv, 9, 0, 0, ""sv, {}}},
     {"{\"request\":{\"ID\":3,\"iDs\":[4]}}"sv, false, Req{0, ""sv, 3, ""sv, 0, 0, 0, ""sv, {4}}},
     {"{\"request\":{\"\\u0072id\":8}}"sv, false, Req{8, ""sv, 0, ""sv, 0, 0, 0, ""sv, {}}},
+    // Escaped keys at both levels, the outer ones before and after the inner ones.
+    {"{\"\\u0072equest\":{\"\\u0072id\":8,\"cmd\":\"x\"},\"clos\\u0065\":true}"sv, true,
+     Req{8, "x"sv, 0, ""sv, 0, 0, 0, ""sv, {}}},
     {"{\"request\":{\"rid \":8}}"sv, false, Req{0, ""sv, 0, ""sv, 0, 0, 0, ""sv, {}}},
     {"{\"request\":{\" rid\":8}}"sv, false, Req{0, ""sv, 0, ""sv, 0, 0, 0, ""sv, {}}},
     {"{\"request\":{\"r\\u0130d\":8}}"sv, false, Req{0, ""sv, 0, ""sv, 0, 0, 0, ""sv, {}}},
