@@ -52,7 +52,7 @@ void AppendOfferJson(const Offer& offer, std::string& out) {
 
 bool RequestDecoding::ReadObject(json::Reader& reader) {
   if (!reader.BeginObject()) return false;
-  std::string key;
+  std::string_view key;
   while (reader.NextMember(key)) {
     bool read;
     switch (json::FindField(key, {"rid", "cmd", "id", "name", "size", "offset", "length", "data", "ids"})) {
@@ -127,23 +127,19 @@ bool RequestDecoding::ReadIds(json::Reader& reader) {
   return true;
 }
 
-RequestDecoding::RequestDecoding(BlockBuffer spareBlock) {
-  request_.Block = std::move(spareBlock);
-  request_.Block.clear();
-}
+RequestDecoding::RequestDecoding(Request& request) : request_(request) { request_.Block.clear(); }
 
-Request RequestDecoding::Finish() && {
-  request_.IDs.resize(ids_used_);
-  return std::move(request_);
-}
+void RequestDecoding::Finish() { request_.IDs.resize(ids_used_); }
 
 std::optional<Request> DecodeRequest(std::string_view text) {
+  std::optional<Request> request(std::in_place);
   json::Reader reader(text);
-  RequestDecoding decoding;
+  RequestDecoding decoding(*request);
   // A top-level null decodes to nothing and leaves the record empty.
   const bool read = reader.Peek() == json::Type::kNull ? reader.ReadNull() : decoding.ReadObject(reader);
   if (!read || !reader.End()) return std::nullopt;
-  return std::move(decoding).Finish();
+  decoding.Finish();
+  return request;
 }
 
 void AppendResponseJson(const Response& response, std::string& out) {

@@ -20,25 +20,27 @@ std::string ResponseJson(const Response& response);
 // A request from its JSON text; nothing when the text is invalid or does not fit the record.
 std::optional<Request> DecodeRequest(std::string_view text);
 
-// A request while a text is being read into it. A later "ids" member (or a later object for the
-// same request) decodes over the earlier list and may uncover its old elements where it holds
-// nulls, as the reading settings do; so the list keeps its spare room until Finish.
+// A request while a text is being read into it, in place: the record is where its caller keeps
+// it, so that no field is moved on the way. A later "ids" member (or a later object for the same
+// request) decodes over the earlier list and may uncover its old elements where it holds nulls,
+// as the reading settings do; so the list keeps its spare room until Finish.
 class RequestDecoding {
  public:
-  RequestDecoding() = default;
-  // Decodes a block's data into spareBlock's room (its content does not matter), so that a buffer
-  // handed back after an earlier block spares the allocation.
-  explicit RequestDecoding(BlockBuffer spareBlock);
+  // request is a fresh record, except that its Block may hold the room of an earlier block (its
+  // content does not matter): a block's data is decoded into it, which spares the allocation.
+  // request must outlive the decoding.
+  explicit RequestDecoding(Request& request);
 
   // Reads one JSON object's members over the fields read so far.
   bool ReadObject(json::Reader& reader);
-  Request Finish() &&;
+  // Drops the spare room of the ids list once the text is read.
+  void Finish();
 
  private:
   bool ReadData(json::Reader& reader);
   bool ReadIds(json::Reader& reader);
 
-  Request request_;
+  Request& request_;
   size_t ids_used_ = 0;  // request_.IDs beyond this is spare room
 };
 

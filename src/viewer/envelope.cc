@@ -10,7 +10,9 @@ namespace tv::viewer {
 
 std::optional<envelope> DecodeEnvelope(std::string_view text, BlockBuffer spareBlock) {
   json::Reader reader(text);
-  envelope decoded;
+  // Decoded in place, where it is returned from, so that the request's fields are not moved.
+  std::optional<envelope> result(std::in_place);
+  envelope& decoded = *result;
   // A later "request" object decodes over the earlier one; null drops it.
   std::optional<connector::RequestDecoding> request;
   switch (reader.Peek()) {
@@ -20,7 +22,7 @@ std::optional<envelope> DecodeEnvelope(std::string_view text, BlockBuffer spareB
       break;
     case json::Type::kObject: {
       reader.BeginObject();
-      std::string key;
+      std::string_view key;
       enum { kClose, kRequest };
       while (reader.NextMember(key)) {
         switch (json::FindField(key, {"close", "request"})) {
@@ -35,8 +37,12 @@ std::optional<envelope> DecodeEnvelope(std::string_view text, BlockBuffer spareB
             if (reader.Peek() == json::Type::kNull) {
               reader.ReadNull();
               request.reset();
+              decoded.Request.reset();
             } else if (reader.Peek() == json::Type::kObject) {
-              if (!request) request.emplace(std::move(spareBlock));
+              if (!request) {
+                decoded.Request.emplace().Block = std::move(spareBlock);
+                request.emplace(*decoded.Request);
+              }
               request->ReadObject(reader);
             } else {
               reader.Fail();
@@ -49,9 +55,12 @@ std::optional<envelope> DecodeEnvelope(std::string_view text, BlockBuffer spareB
     }
     default: reader.Fail(); break;
   }
-  if (!reader.End()) return std::nullopt;
-  if (request) decoded.Request = std::move(*request).Finish();
-  return decoded;
+  if (!reader.End()) {
+    result.reset();
+  } else if (request) {
+    request->Finish();
+  }
+  return result;
 }
 
 }  // namespace tv::viewer
