@@ -29,6 +29,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -176,9 +177,14 @@ class ChunkMessage {
     text_ += std::string(kOffsetWidth, ' ') + R"(,"data":")" + tv::base64::Encode(RandomBytes(kBlock)) + "\"}}";
     SetOffset(0);
   }
+  // In place, so that the fixture's own work stays out of the measured time as far as it can.
   void SetOffset(int64_t offset) {
-    const std::string digits = std::to_string(offset);
-    text_.replace(offsetAt_, kOffsetWidth, std::string(kOffsetWidth - digits.size(), ' ') + digits);
+    char* field = text_.data() + offsetAt_;
+    char digits[kOffsetWidth];
+    const auto end = std::to_chars(digits, digits + kOffsetWidth, offset).ptr;
+    const size_t length = static_cast<size_t>(end - digits);
+    std::memset(field, ' ', kOffsetWidth - length);
+    std::memcpy(field + kOffsetWidth - length, digits, length);
   }
   const std::string& text() const { return text_; }
 
