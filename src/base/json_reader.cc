@@ -314,9 +314,10 @@ bool Reader::ReadIntegerLiteral(bool& negative, uint64_t& magnitude) {
     ++p;
   } else {
     for (; p != end_ && IsDigit(*p); ++p) {
-      const auto digit = static_cast<uint64_t>(*p - '0');
-      if (magnitude > (std::numeric_limits<uint64_t>::max() - digit) / 10) return Fail();
-      magnitude = magnitude * 10 + digit;
+      if (__builtin_mul_overflow(magnitude, 10, &magnitude) ||
+          __builtin_add_overflow(magnitude, static_cast<uint64_t>(*p - '0'), &magnitude)) {
+        return Fail();
+      }
     }
   }
   if (p != end_ && (*p == '.' || *p == 'e' || *p == 'E')) return Fail();
