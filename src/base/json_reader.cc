@@ -27,14 +27,6 @@ int Hex4(const char* p, const char* end) {
 
 constexpr std::string_view kReplacementUtf8 = "\xEF\xBF\xBD";
 
-bool SameShortText(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (a[i] != b[i]) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 Reader::Reader(std::string_view text) : p_(text.data()), end_(text.data() + text.size()) {}
@@ -88,7 +80,6 @@ bool Reader::Open(char bracket) {
 
 bool Reader::BeginObject() { return Open('{'); }
 bool Reader::BeginArray() { return Open('['); }
-bool Reader::NextMember(std::string_view& key) { return NextItem('}', true, &key); }
 bool Reader::NextElement() { return NextItem(']', false, nullptr); }
 
 bool Reader::NextItem(char closer, bool object, std::string_view* key) {
@@ -106,18 +97,26 @@ bool Reader::NextItem(char closer, bool object, std::string_view* key) {
     ++p_;
   }
   first_ = false;
-  if (object) {
-    SkipSpace();
-    if (p_ == end_ || *p_ != '"') return Fail();
-    if (!ReadKey(*key)) return false;
-    if (!Expect(':')) return false;
-  }
+  if (!object) return true;
+  SkipSpace();
+  if (p_ == end_ || *p_ != '"') return Fail();
+  if (!ReadKey(*key)) return false;
+  SkipSpace();
+  if (p_ == end_ || *p_ != ':') return Fail();
+  ++p_;
   return true;
 }
 
 bool Reader::ReadKey(std::string_view& key) {
-  // Keys are short and nearly always plain: they are read in place, without a copy.
-  if (const char* start = PlainStringStart(); start != nullptr && FinishPlainString(start, 0, key)) return true;
+  // At the opening quote. Keys are short and nearly always plain: they are read in place, without
+  // a copy.
+  const char* start = p_ + 1;
+  const size_t rest = static_cast<size_t>(end_ - start);
+  if (const size_t plain = scan::ReaderPlainPrefix(start, rest); plain != rest && start[plain] == '"') {
+    key = std::string_view(start, plain);
+    p_ = start + plain + 1;
+    return true;
+  }
   if (!ReadString(key_)) return false;
   key = key_;
   return true;
@@ -439,16 +438,8 @@ KeyMatch MatchKey(std::string_view key, std::string_view name) {
   return k == key.size() ? KeyMatch::kFolded : KeyMatch::kNone;
 }
 
-int FindField(std::string_view key, std::initializer_list<std::string_view> names) {
-  // The page sends its keys as they are named: the exact match is looked for first, and folding
-  // only when there is none.
+int FindFoldedField(std::string_view key, std::initializer_list<std::string_view> names) {
   int i = 0;
-  for (const auto name : names) {
-    // Field names are a few letters long: compared in place rather than through memcmp.
-    if (SameShortText(key, name)) return i;
-    ++i;
-  }
-  i = 0;
   for (const auto name : names) {
     if (MatchKey(key, name) == KeyMatch::kFolded) return i;
     ++i;

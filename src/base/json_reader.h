@@ -5,10 +5,13 @@
 // U+FFFD. Any fault, of syntax or of type, makes the reader fail for good; the caller then
 // drops the whole text.
 
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <string>
 #include <string_view>
+
+#include "base/json_scan.h"
 
 namespace tv::json {
 
@@ -41,7 +44,27 @@ class Reader {
   // ok(). NextMember consumes the closing brace when it returns false. The key is a view into the
   // text, or into the reader when it had escapes to decode; it holds until the next NextMember.
   bool BeginObject();
-  bool NextMember(std::string_view& key);
+  bool NextMember(std::string_view& key) {
+    // The usual member, a short plain key right where the last value ended, is read inline; all
+    // else (blanks, escapes, the closing brace, faults) takes the full path from the start.
+    if (ok_) {
+      const char* p = p_;
+      if (!first_ && p != end_ && *p == ',') ++p;
+      if ((first_ || p != p_) && p != end_ && *p == '"') {
+        const char* start = p + 1;
+        const char* stop = start;
+        while (stop != end_ && stop - start < kShortKey && !scan::ReaderStops(static_cast<unsigned char>(*stop)))
+          ++stop;
+        if (end_ - stop >= 2 && stop[0] == '"' && stop[1] == ':') {
+          key = std::string_view(start, static_cast<size_t>(stop - start));
+          p_ = stop + 2;
+          first_ = false;
+          return true;
+        }
+      }
+    }
+    return NextItem('}', true, &key);
+  }
   // Arrays likewise: `while (NextElement()) { read or skip the element }`.
   bool BeginArray();
   bool NextElement();
@@ -71,6 +94,7 @@ class Reader {
   bool End();
 
  private:
+  static constexpr ptrdiff_t kShortKey = 16;
   // Most values follow their comma or colon directly: that case stays inline.
   void SkipSpace() {
     if (p_ != end_ && static_cast<unsigned char>(*p_) > ' ') return;
@@ -112,6 +136,17 @@ enum class KeyMatch { kNone, kFolded, kExact };
 KeyMatch MatchKey(std::string_view key, std::string_view name);
 
 // Index of the field a key names: an exact match wins, else the first folded match; -1 for none.
-int FindField(std::string_view key, std::initializer_list<std::string_view> names);
+// The first folded match alone; -1 for none.
+int FindFoldedField(std::string_view key, std::initializer_list<std::string_view> names);
+inline int FindField(std::string_view key, std::initializer_list<std::string_view> names) {
+  // The page sends its keys as they are named, so the exact match is looked for first, inline:
+  // the names are constants at every call, which turns each comparison into a word or two.
+  int i = 0;
+  for (const auto name : names) {
+    if (key == name) return i;
+    ++i;
+  }
+  return FindFoldedField(key, names);
+}
 
 }  // namespace tv::json

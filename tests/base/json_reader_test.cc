@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tv::json {
 namespace {
@@ -91,6 +92,46 @@ TEST(Reader, PlainStringsAsViews) {
   EXPECT_EQ(view, R"(ab\"cd)");
   Reader unfinished(R"("abcd)");
   EXPECT_FALSE(unfinished.ReadPlainString(view, [](std::string_view rest) { return rest.size(); }));
+}
+
+// Members read alike whether their key takes the short way (plain and short, right after the comma
+// and followed by the colon) or the full one.
+TEST(Reader, MemberKeysOnEitherWay) {
+  struct Case {
+    std::string text;
+    std::vector<std::string> keys;  // as read, up to the fault
+    bool valid;
+  };
+  const std::string k15(15, 'k'), k16(16, 'k'), k17(17, 'k');
+  const Case cases[] = {
+      {R"({"a":1,"bb":{"c":2},"ddd":[3]})", {"a", "bb", "ddd"}, true},
+      {"{\"" + k15 + "\":1,\"" + k16 + "\":2,\"" + k17 + "\":3}", {k15, k16, k17}, true},
+      {R"({ "a" : 1 , "b":2 })", {"a", "b"}, true},
+      {R"({"a\"b":1,"c\u0064":2,"\u00e9":3})", {"a\"b", "cd", "\xc3\xa9"}, true},
+      {R"({"":1})", {""}, true},
+      {R"({})", {}, true},
+      {R"({"a":1"b":2})", {"a"}, false},
+      {R"({,"a":1})", {}, false},
+      {R"({"a":1,})", {"a"}, false},
+      {R"({"a":1,,"b":2})", {"a"}, false},
+      {R"({"a"1})", {}, false},
+      {R"({"a)", {}, false},
+      {R"({"a")", {}, false},
+      {"{\"a\tb\":1}", {}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    Reader reader(c.text);
+    ASSERT_TRUE(reader.BeginObject());
+    std::vector<std::string> keys;
+    std::string_view key;
+    while (reader.NextMember(key)) {
+      keys.emplace_back(key);
+      if (!reader.Skip()) break;
+    }
+    EXPECT_EQ(keys, c.keys);
+    EXPECT_EQ(reader.End(), c.valid);
+  }
 }
 
 }  // namespace
