@@ -167,31 +167,36 @@ class ChunkRequestStep {
   bool ok_ = false;
 };
 
-// The page's "chunk" message for transfer 1, one random block as its data. The offset is padded with
-// blanks to a fixed width, so the message is patched in place (twelve bytes) for each block.
+// The page's "chunk" message for transfer 1, one random block as its data. It is patched in place
+// for each block and so keeps its length; as a page sends no blanks, neither does it: the request
+// id (whose value no answer here depends on) takes up as many digits as the offset leaves of ten.
 class ChunkMessage {
  public:
-  explicit ChunkMessage(uint32_t rid) {
-    text_ = R"({"request":{"rid":)" + std::to_string(rid) + R"(,"cmd":"chunk","id":1,"offset":)";
-    offsetAt_ = text_.size();
-    text_ += std::string(kOffsetWidth, ' ') + R"(,"data":")" + tv::base64::Encode(RandomBytes(kBlock)) + "\"}}";
+  ChunkMessage() {
+    text_ = R"({"request":{"rid":)";
+    fieldsAt_ = text_.size();
+    text_ += std::string(kFieldsWidth, ' ') + R"(,"data":")" + tv::base64::Encode(RandomBytes(kBlock)) + "\"}}";
     SetOffset(0);
   }
-  // In place, so that the fixture's own work stays out of the measured time as far as it can.
+  // Offsets below 10^9, as every part file's are here.
   void SetOffset(int64_t offset) {
-    char* field = text_.data() + offsetAt_;
-    char digits[kOffsetWidth];
-    const auto end = std::to_chars(digits, digits + kOffsetWidth, offset).ptr;
-    const size_t length = static_cast<size_t>(end - digits);
-    std::memset(field, ' ', kOffsetWidth - length);
-    std::memcpy(field + kOffsetWidth - length, digits, length);
+    char digits[kDigits];
+    const size_t length = static_cast<size_t>(std::to_chars(digits, digits + kDigits, offset).ptr - digits);
+    char* field = text_.data() + fieldsAt_;
+    *field++ = '1';
+    std::memset(field, '0', kDigits - 1 - length);
+    field += kDigits - 1 - length;
+    std::memcpy(field, kBetween.data(), kBetween.size());
+    std::memcpy(field + kBetween.size(), digits, length);
   }
   const std::string& text() const { return text_; }
 
  private:
-  static constexpr size_t kOffsetWidth = 12;
+  static constexpr size_t kDigits = 10;  // of the request id and the offset together
+  static constexpr std::string_view kBetween = R"(,"cmd":"chunk","id":1,"offset":)";
+  static constexpr size_t kFieldsWidth = kDigits + kBetween.size();
   std::string text_;
-  size_t offsetAt_ = 0;
+  size_t fieldsAt_ = 0;
 };
 
 // A block from the page's message text to the written block: decode, then Handle.
@@ -227,7 +232,7 @@ class ChunkTextStep {
     return false;
   }
   Bench& bench_;
-  ChunkMessage message_{4711};
+  ChunkMessage message_;
   tv::BlockBuffer spareBlock_;
   int64_t offset_ = 0;
   bool ok_ = false;
@@ -667,7 +672,7 @@ class ChunkThroughAppStep {
   }
   ChunkShell& shell_ = *new ChunkShell;
   ViewerRoad& road_ = *new ViewerRoad(shell_, ScratchUntilTheEnd(), std::make_shared<tv::test::MemoryClipboard>());
-  ChunkMessage chunk_{7};
+  ChunkMessage chunk_;
   int64_t offset_ = 0;
 };
 
