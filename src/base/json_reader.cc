@@ -324,7 +324,7 @@ bool Reader::ReadIntegerLiteral(bool& negative, uint64_t& magnitude) {
   return true;
 }
 
-bool Reader::ReadUint32(uint32_t& out) {
+bool Reader::ReadUint32Slow(uint32_t& out) {
   bool negative = false;
   uint64_t magnitude = 0;
   if (!ReadIntegerLiteral(negative, magnitude)) return false;
@@ -334,7 +334,7 @@ bool Reader::ReadUint32(uint32_t& out) {
   return true;
 }
 
-bool Reader::ReadInt64(int64_t& out) {
+bool Reader::ReadInt64Slow(int64_t& out) {
   bool negative = false;
   uint64_t magnitude = 0;
   if (!ReadIntegerLiteral(negative, magnitude)) return false;

@@ -83,9 +83,20 @@ class Reader {
   }
   bool ReadBool(bool& out);
   bool ReadNull();
-  // Integer literals only: no fraction, no exponent; no sign at all for unsigned fields.
-  bool ReadUint32(uint32_t& out);
-  bool ReadInt64(int64_t& out);
+  // Integer literals only: no fraction, no exponent; no sign at all for unsigned fields. Short
+  // literals without a sign, which cannot overflow, are read inline; all else takes the full path.
+  bool ReadUint32(uint32_t& out) {
+    uint64_t value = 0;
+    if (!ReadShortUnsigned(9, value)) return ReadUint32Slow(out);
+    out = static_cast<uint32_t>(value);
+    return true;
+  }
+  bool ReadInt64(int64_t& out) {
+    uint64_t value = 0;
+    if (!ReadShortUnsigned(18, value)) return ReadInt64Slow(out);
+    out = static_cast<int64_t>(value);
+    return true;
+  }
 
   // Validates and passes over one value of any type.
   bool Skip();
@@ -95,6 +106,24 @@ class Reader {
 
  private:
   static constexpr ptrdiff_t kShortKey = 16;
+  // Takes an integer literal of at most maxDigits digits, without sign, fraction or exponent;
+  // consumes nothing and returns false for any other text.
+  bool ReadShortUnsigned(ptrdiff_t maxDigits, uint64_t& value) {
+    if (!ok_ || p_ == end_) return false;
+    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    const char* p = p_;
+    if (!digit(*p)) return false;
+    if (*p == '0') {
+      ++p;
+    } else {
+      for (; p != end_ && digit(*p) && p - p_ < maxDigits; ++p) value = value * 10 + static_cast<uint64_t>(*p - '0');
+    }
+    if (p != end_ && (digit(*p) || *p == '.' || *p == 'e' || *p == 'E')) return false;
+    p_ = p;
+    return true;
+  }
+  bool ReadUint32Slow(uint32_t& out);
+  bool ReadInt64Slow(int64_t& out);
   // Most values follow their comma or colon directly: that case stays inline.
   void SkipSpace() {
     if (p_ != end_ && static_cast<unsigned char>(*p_) > ' ') return;

@@ -76,6 +76,11 @@ const Case kCases[] = {
     {"{\"Request\":{\"rid\":1}}"sv, false, Req{1, ""sv, 0, ""sv, 0, 0, 0, ""sv, {}}},
     {"{\"reque\305\277t\":{\"rid\":2}}"sv, false, Req{2, ""sv, 0, ""sv, 0, 0, 0, ""sv, {}}},
     {"{\"REQUEST\":{\"rid\":3}}"sv, false, Req{3, ""sv, 0, ""sv, 0, 0, 0, ""sv, {}}},
+    // Short numbers are read on a quicker way than long ones: both sides of where it ends.
+    {"{\"request\":{\"rid\":999999999,\"size\":999999999999999999}}"sv, false,
+     Req{999999999, ""sv, 0, ""sv, 999999999999999999, 0, 0, ""sv, {}}},
+    {"{\"request\":{\"rid\":1000000000,\"size\":1000000000000000000}}"sv, false,
+     Req{1000000000, ""sv, 0, ""sv, 1000000000000000000, 0, 0, ""sv, {}}},
     {"{\"request\":{\"rid\":4294967295}}"sv, false, Req{4294967295, ""sv, 0, ""sv, 0, 0, 0, ""sv, {}}},
     {"{\"request\":{\"rid\":4294967296}}"sv, kInvalid},
     {"{\"request\":{\"rid\":-1}}"sv, kInvalid},
