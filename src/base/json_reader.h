@@ -105,10 +105,10 @@ class Reader {
   bool End();
 
  private:
-  static constexpr ptrdiff_t kShortKey = 16;
+  static constexpr std::ptrdiff_t kShortKey = 16;
   // Takes an integer literal of at most maxDigits digits, without sign, fraction or exponent;
   // consumes nothing and returns false for any other text.
-  bool ReadShortUnsigned(ptrdiff_t maxDigits, uint64_t& value) {
+  bool ReadShortUnsigned(std::ptrdiff_t maxDigits, uint64_t& value) {
     if (!ok_ || p_ == end_) return false;
     const auto digit = [](char c) { return c >= '0' && c <= '9'; };
     const char* p = p_;
@@ -164,9 +164,10 @@ enum class KeyMatch { kNone, kFolded, kExact };
 // (so U+017F matches 's' and U+212A matches 'k').
 KeyMatch MatchKey(std::string_view key, std::string_view name);
 
-// Index of the field a key names: an exact match wins, else the first folded match; -1 for none.
-// The first folded match alone; -1 for none.
+// Index of the first field a key names under folding; -1 for none.
 int FindFoldedField(std::string_view key, std::initializer_list<std::string_view> names);
+
+// Index of the field a key names: an exact match wins, else the first folded match; -1 for none.
 inline int FindField(std::string_view key, std::initializer_list<std::string_view> names) {
   // The page sends its keys as they are named, so the exact match is looked for first, inline:
   // the names are constants at every call, which turns each comparison into a word or two.
