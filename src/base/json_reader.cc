@@ -1,7 +1,5 @@
 #include "base/json_reader.h"
 
-#include <limits>
-
 #include "base/ascii.h"
 #include "base/hex.h"
 #include "base/json_scan.h"
@@ -11,7 +9,6 @@ namespace tv::json {
 namespace {
 
 inline bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-inline bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // The four hex digits after "\u"; -1 when they are not four hex digits.
 int Hex4(const char* p, const char* end) {
@@ -80,36 +77,8 @@ bool Reader::Open(char bracket) {
 
 bool Reader::BeginObject() { return Open('{'); }
 bool Reader::BeginArray() { return Open('['); }
-bool Reader::NextElement() { return NextItem(']', false, nullptr); }
-
-bool Reader::NextItem(char closer, bool object, std::string_view* key) {
-  if (!ok_) return false;
-  SkipSpace();
-  if (p_ == end_) return Fail();
-  if (*p_ == closer) {
-    ++p_;
-    --depth_;
-    first_ = false;
-    return false;
-  }
-  if (!first_) {
-    if (*p_ != ',') return Fail();
-    ++p_;
-  }
-  first_ = false;
-  if (!object) return true;
-  SkipSpace();
-  if (p_ == end_ || *p_ != '"') return Fail();
-  if (!ReadKey(*key)) return false;
-  SkipSpace();
-  if (p_ == end_ || *p_ != ':') return Fail();
-  ++p_;
-  return true;
-}
-
-bool Reader::ReadKey(std::string_view& key) {
-  // At the opening quote. Keys are short and nearly always plain: they are read in place, without
-  // a copy.
+bool Reader::ReadKeySlow(std::string_view& key) {
+  // A long key may still be plain, and is then still a view; one with escapes is decoded here.
   const char* start = p_ + 1;
   const size_t rest = static_cast<size_t>(end_ - start);
   if (const size_t plain = scan::ReaderPlainPrefix(start, rest); plain != rest && start[plain] == '"') {
@@ -297,50 +266,6 @@ bool Reader::ScanNumber(std::string_view& literal) {
   }
   p_ = p;
   literal = std::string_view(start, static_cast<size_t>(p - start));
-  return true;
-}
-
-bool Reader::ReadIntegerLiteral(bool& negative, uint64_t& magnitude) {
-  if (Peek() != Type::kNumber) return Fail();
-  const char* p = p_;
-  negative = *p == '-';
-  if (negative) ++p;
-  if (p == end_ || !IsDigit(*p)) return Fail();
-  magnitude = 0;
-  if (*p == '0') {
-    // A leading zero is the whole integer part; a digit after it is a fault the caller's next
-    // step finds, as with any other number.
-    ++p;
-  } else {
-    for (; p != end_ && IsDigit(*p); ++p) {
-      if (__builtin_mul_overflow(magnitude, 10, &magnitude) ||
-          __builtin_add_overflow(magnitude, static_cast<uint64_t>(*p - '0'), &magnitude)) {
-        return Fail();
-      }
-    }
-  }
-  if (p != end_ && (*p == '.' || *p == 'e' || *p == 'E')) return Fail();
-  p_ = p;
-  return true;
-}
-
-bool Reader::ReadUint32Slow(uint32_t& out) {
-  bool negative = false;
-  uint64_t magnitude = 0;
-  if (!ReadIntegerLiteral(negative, magnitude)) return false;
-  // No sign at all, not even on zero.
-  if (negative || magnitude > std::numeric_limits<uint32_t>::max()) return Fail();
-  out = static_cast<uint32_t>(magnitude);
-  return true;
-}
-
-bool Reader::ReadInt64Slow(int64_t& out) {
-  bool negative = false;
-  uint64_t magnitude = 0;
-  if (!ReadIntegerLiteral(negative, magnitude)) return false;
-  const uint64_t limit = uint64_t{std::numeric_limits<int64_t>::max()} + (negative ? 1 : 0);
-  if (magnitude > limit) return Fail();
-  out = negative ? static_cast<int64_t>(0 - magnitude) : static_cast<int64_t>(magnitude);
   return true;
 }
 

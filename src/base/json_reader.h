@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <limits>
 #include <string>
 #include <string_view>
 
@@ -35,7 +36,7 @@ class Reader {
       const char c = *p_;
       if (c == '"') return Type::kString;
       if (c == '{') return Type::kObject;
-      if (c >= '0' && c <= '9') return Type::kNumber;
+      if (IsDigit(c)) return Type::kNumber;
     }
     return PeekSlow();
   }
@@ -44,30 +45,10 @@ class Reader {
   // ok(). NextMember consumes the closing brace when it returns false. The key is a view into the
   // text, or into the reader when it had escapes to decode; it holds until the next NextMember.
   bool BeginObject();
-  bool NextMember(std::string_view& key) {
-    // The usual member, a short plain key right where the last value ended, is read inline; all
-    // else (blanks, escapes, the closing brace, faults) takes the full path from the start.
-    if (ok_) {
-      const char* p = p_;
-      if (!first_ && p != end_ && *p == ',') ++p;
-      if ((first_ || p != p_) && p != end_ && *p == '"') {
-        const char* start = p + 1;
-        const char* stop = start;
-        while (stop != end_ && stop - start < kShortKey && !scan::ReaderStops(static_cast<unsigned char>(*stop)))
-          ++stop;
-        if (end_ - stop >= 2 && stop[0] == '"' && stop[1] == ':') {
-          key = std::string_view(start, static_cast<size_t>(stop - start));
-          p_ = stop + 2;
-          first_ = false;
-          return true;
-        }
-      }
-    }
-    return NextItem('}', true, &key);
-  }
+  bool NextMember(std::string_view& key) { return NextItem('}', true, &key); }
   // Arrays likewise: `while (NextElement()) { read or skip the element }`.
   bool BeginArray();
-  bool NextElement();
+  bool NextElement() { return NextItem(']', false, nullptr); }
 
   // Typed reads fail when the next value has another type or does not fit.
   bool ReadString(std::string& out);  // replaces out
@@ -83,20 +64,9 @@ class Reader {
   }
   bool ReadBool(bool& out);
   bool ReadNull();
-  // Integer literals only: no fraction, no exponent; no sign at all for unsigned fields. Short
-  // literals without a sign, which cannot overflow, are read inline; all else takes the full path.
-  bool ReadUint32(uint32_t& out) {
-    uint64_t value = 0;
-    if (!ReadShortUnsigned(9, value)) return ReadUint32Slow(out);
-    out = static_cast<uint32_t>(value);
-    return true;
-  }
-  bool ReadInt64(int64_t& out) {
-    uint64_t value = 0;
-    if (!ReadShortUnsigned(18, value)) return ReadInt64Slow(out);
-    out = static_cast<int64_t>(value);
-    return true;
-  }
+  // Integer literals only: no fraction, no exponent; no sign at all for unsigned fields.
+  bool ReadUint32(uint32_t& out);
+  bool ReadInt64(int64_t& out);
 
   // Validates and passes over one value of any type.
   bool Skip();
@@ -105,25 +75,9 @@ class Reader {
   bool End();
 
  private:
+  // Keys up to this long are looked for in place before the full string scan.
   static constexpr std::ptrdiff_t kShortKey = 16;
-  // Takes an integer literal of at most maxDigits digits, without sign, fraction or exponent;
-  // consumes nothing and returns false for any other text.
-  bool ReadShortUnsigned(std::ptrdiff_t maxDigits, uint64_t& value) {
-    if (!ok_ || p_ == end_) return false;
-    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
-    const char* p = p_;
-    if (!digit(*p)) return false;
-    if (*p == '0') {
-      ++p;
-    } else {
-      for (; p != end_ && digit(*p) && p - p_ < maxDigits; ++p) value = value * 10 + static_cast<uint64_t>(*p - '0');
-    }
-    if (p != end_ && (digit(*p) || *p == '.' || *p == 'e' || *p == 'E')) return false;
-    p_ = p;
-    return true;
-  }
-  bool ReadUint32Slow(uint32_t& out);
-  bool ReadInt64Slow(int64_t& out);
+  static bool IsDigit(char c) { return c >= '0' && c <= '9'; }
   // Most values follow their comma or colon directly: that case stays inline.
   void SkipSpace() {
     if (p_ != end_ && static_cast<unsigned char>(*p_) > ' ') return;
@@ -135,8 +89,11 @@ class Reader {
   bool ReadIntegerLiteral(bool& negative, uint64_t& magnitude);
   bool Expect(char c);
   bool Open(char bracket);
+  // The members, elements, keys and integers of every message are read inline (below the class):
+  // after each written block the reader runs with cold caches, where every call costs.
   bool NextItem(char closer, bool object, std::string_view* key);
   bool ReadKey(std::string_view& key);
+  bool ReadKeySlow(std::string_view& key);
   bool SkipKeyAndColon();
   bool ReadStringSlow(std::string& out);
   // After the opening quote of the next string, or null (nothing consumed) when none starts here.
@@ -156,6 +113,87 @@ class Reader {
   std::string open_;  // brackets opened by Skip, innermost last
   std::string key_;   // the last key, when it had to be decoded
 };
+
+inline bool Reader::NextItem(char closer, bool object, std::string_view* key) {
+  if (!ok_) return false;
+  SkipSpace();
+  if (p_ == end_) return Fail();
+  if (*p_ == closer) {
+    ++p_;
+    --depth_;
+    first_ = false;
+    return false;
+  }
+  if (!first_) {
+    if (*p_ != ',') return Fail();
+    ++p_;
+  }
+  first_ = false;
+  if (!object) return true;
+  SkipSpace();
+  if (p_ == end_ || *p_ != '"') return Fail();
+  if (!ReadKey(*key)) return false;
+  SkipSpace();
+  if (p_ == end_ || *p_ != ':') return Fail();
+  ++p_;
+  return true;
+}
+
+inline bool Reader::ReadKey(std::string_view& key) {
+  // At the opening quote. Keys are short and nearly always plain: they are read in place, without
+  // a copy.
+  const char* start = p_ + 1;
+  const char* stop = start;
+  while (stop != end_ && stop - start < kShortKey && !scan::ReaderStops(static_cast<unsigned char>(*stop))) ++stop;
+  if (stop == end_ || *stop != '"') return ReadKeySlow(key);
+  key = std::string_view(start, static_cast<size_t>(stop - start));
+  p_ = stop + 1;
+  return true;
+}
+
+inline bool Reader::ReadIntegerLiteral(bool& negative, uint64_t& magnitude) {
+  if (Peek() != Type::kNumber) return Fail();
+  const char* p = p_;
+  negative = *p == '-';
+  if (negative) ++p;
+  if (p == end_ || !IsDigit(*p)) return Fail();
+  magnitude = 0;
+  if (*p == '0') {
+    // A leading zero is the whole integer part; a digit after it is a fault the caller's next
+    // step finds, as with any other number.
+    ++p;
+  } else {
+    for (; p != end_ && IsDigit(*p); ++p) {
+      if (__builtin_mul_overflow(magnitude, 10, &magnitude) ||
+          __builtin_add_overflow(magnitude, static_cast<uint64_t>(*p - '0'), &magnitude)) {
+        return Fail();
+      }
+    }
+  }
+  if (p != end_ && (*p == '.' || *p == 'e' || *p == 'E')) return Fail();
+  p_ = p;
+  return true;
+}
+
+inline bool Reader::ReadUint32(uint32_t& out) {
+  bool negative = false;
+  uint64_t magnitude = 0;
+  if (!ReadIntegerLiteral(negative, magnitude)) return false;
+  // No sign at all, not even on zero.
+  if (negative || magnitude > std::numeric_limits<uint32_t>::max()) return Fail();
+  out = static_cast<uint32_t>(magnitude);
+  return true;
+}
+
+inline bool Reader::ReadInt64(int64_t& out) {
+  bool negative = false;
+  uint64_t magnitude = 0;
+  if (!ReadIntegerLiteral(negative, magnitude)) return false;
+  const uint64_t limit = uint64_t{std::numeric_limits<int64_t>::max()} + (negative ? 1 : 0);
+  if (magnitude > limit) return Fail();
+  out = negative ? static_cast<int64_t>(0 - magnitude) : static_cast<int64_t>(magnitude);
+  return true;
+}
 
 // How a key read from a text names a field.
 enum class KeyMatch { kNone, kFolded, kExact };
