@@ -4,7 +4,7 @@
 // wait for them.
 import { execFileSync } from "node:child_process";
 import { EventEmitter } from "node:events";
-import { mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { existsSync, mkdtempSync, readFileSync, readdirSync, rmSync } from "node:fs";
 import https from "node:https";
 import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
@@ -26,6 +26,16 @@ export function makeCertificate(folder) {
     "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1,DNS:localhost"], { stdio: "ignore" });
   return { key, cert };
 }
+
+// The viewer page's script: page.js, then every file of scenarios/ in name order, each of which adds
+// its exchanges to page.js's table with Object.assign(scenarios, {...}). One script, so the table is
+// complete before the page looks its scenario up.
+const pageScript = () => {
+  const folder = join(here, "scenarios");
+  const extra = existsSync(folder) ? readdirSync(folder).filter((name) => name.endsWith(".js")).sort() : [];
+  return [join(here, "page.js"), ...extra.map((name) => join(folder, name))]
+    .map((file) => readFileSync(file, "utf8")).join("\n");
+};
 
 const html = (title, body) =>
   `<!doctype html><html lang="de"><head><meta charset="utf-8"><title>${title}</title>` +
@@ -112,8 +122,9 @@ export class Portal extends EventEmitter {
         return send(200, "text/html; charset=utf-8", html("Rahmen", `<p>Rahmen</p><script src="/frame.js"></script>`));
       case "/foreign":
         return send(200, "text/html; charset=utf-8", html("Fremd", `<p>Fremde Seite</p>`));
-      case "/local.js":
       case "/page.js":
+        return send(200, "text/javascript; charset=utf-8", pageScript());
+      case "/local.js":
       case "/frame.js":
       case "/portal.css": {
         const type = url.pathname.endsWith(".css") ? "text/css" : "text/javascript";
