@@ -29,7 +29,7 @@ void App::message(std::string_view text) {
   }
   if (!decoded->Request) return;
   const uint32_t rid = decoded->Request->RID;
-  if (!requests_.TryPut(std::move(*decoded->Request))) {
+  if (!requests_.TryPut({std::move(*decoded->Request), document_})) {
     connector::Response busy;
     busy.RID = rid;
     busy.Error = kBusyText;
@@ -39,16 +39,20 @@ void App::message(std::string_view text) {
 
 void App::worker() {
   for (;;) {
-    connector::Request request = requests_.Take();
+    QueuedRequest queued = requests_.Take();
+    connector::Request& request = queued.request;
     // A request that carries no block lends the room its message's decode was given to the answer,
     // where a read's bytes go.
     BlockBuffer room = request.Block.empty() ? std::move(request.Block) : BlockBuffer();
     connector::Response response = host->Handle(request, std::move(room));
-    dispatch([this, response = std::move(response), block = std::move(request.Block)]() mutable {
-      reply(response);
-      keepSpareBlock(std::move(block));
-      keepSpareBlock(std::move(response.Block));
-    });
+    dispatch(
+        [this, document = queued.document, response = std::move(response), block = std::move(request.Block)]() mutable {
+      // A document that came after the one that asked never sent this request: its own request of
+      // the same rid would get another request's answer.
+          if (document == document_) reply(response);
+          keepSpareBlock(std::move(block));
+          keepSpareBlock(std::move(response.Block));
+        });
   }
 }
 
@@ -109,8 +113,16 @@ void App::noLaunchLink() {
     if (started) return;
   }
   shell_.ShowMessage(kDialogTitle, kNoLaunchLinkText, DialogIcon::Note);
+  // The notice runs the events while it is up, so a link may have opened the viewer meanwhile:
+  // closing the notice must not end that session.
+  {
+    MutexLock lock(mu);
+    if (started) return;
+  }
   shell_.Terminate();
 }
+
+void App::documentCommitted() { ++document_; }
 
 void App::start(const std::string& token) {
   {

@@ -51,6 +51,10 @@ class App {
   void drain() TV_EXCLUDES(mu);
   void reply(const connector::Response& response);
 
+  // The web view's main frame has committed a new document (main thread). Answers to requests of
+  // the documents before it are not delivered.
+  void documentCommitted();
+
   // Launch flow.
   void didFinishLaunching();
   void openURLs(const std::vector<std::string>& urls);
@@ -94,6 +98,8 @@ class App {
   // The last reply's script buffer, for the next reply (main thread only); the same allocator
   // churn as the blocks', one buffer at a time.
   std::string spareScript_;
+  // How many main-frame documents the web view has committed (main thread only).
+  uint64_t document_ = 0;
 };
 
 }  // namespace tv::viewer

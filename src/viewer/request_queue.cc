@@ -7,7 +7,7 @@
 
 namespace tv::viewer {
 
-bool RequestQueue::TryPut(connector::Request request) {
+bool RequestQueue::TryPut(QueuedRequest request) {
   bool wake;
   {
     std::lock_guard lock(mu_);
@@ -22,7 +22,7 @@ bool RequestQueue::TryPut(connector::Request request) {
   return true;
 }
 
-connector::Request RequestQueue::Take() {
+QueuedRequest RequestQueue::Take() {
   // With a single hardware thread the putter could only run once the watching ends.
   static const bool watch = std::thread::hardware_concurrency() > 1;
   if (watch && count_.load(std::memory_order_acquire) == 0) {
@@ -42,7 +42,7 @@ connector::Request RequestQueue::Take() {
     nonEmpty_.wait(lock);
     --sleepers_;
   }
-  connector::Request next = std::move(waiting_.front());
+  QueuedRequest next = std::move(waiting_.front());
   waiting_.pop_front();
   count_.store(waiting_.size(), std::memory_order_release);
   return next;

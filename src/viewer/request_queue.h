@@ -11,12 +11,20 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <mutex>
 
 #include "connector/records.h"
 
 namespace tv::viewer {
+
+// A page request and the document it came from: the count of main-frame documents the web view
+// had shown when it arrived, so that its answer can be kept from a document that never asked.
+struct QueuedRequest {
+  connector::Request request;
+  uint64_t document = 0;
+};
 
 class RequestQueue {
  public:
@@ -26,9 +34,9 @@ class RequestQueue {
   explicit RequestQueue(size_t capacity) : capacity_(capacity) {}
 
   // False when capacity requests are already waiting; the request is then not queued.
-  bool TryPut(connector::Request request);
+  bool TryPut(QueuedRequest request);
   // Waits for the next request.
-  connector::Request Take();
+  QueuedRequest Take();
   // How many requests wait now.
   size_t size();
 
@@ -36,7 +44,7 @@ class RequestQueue {
   const size_t capacity_;
   std::mutex mu_;
   std::condition_variable nonEmpty_;
-  std::deque<connector::Request> waiting_;
+  std::deque<QueuedRequest> waiting_;
   // waiting_.size(), readable without mu_.
   std::atomic<size_t> count_{0};
   // Takers asleep on nonEmpty_; guarded by mu_.

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -44,6 +45,8 @@ class FakeShell : public Shell {
   void ShowMessage(const std::string& title, const std::string& text, DialogIcon icon) override {
     const char* word = icon == DialogIcon::Stop ? "stop" : icon == DialogIcon::Note ? "note" : "caution";
     messages.push_back(title + "|" + text + "|" + word);
+    // What arrives while a modal message runs the events.
+    if (duringMessage) std::exchange(duringMessage, nullptr)();
   }
   void RunEventsUntil(const std::function<bool()>& done) override {
     // The main thread's events here are the drain posts.
@@ -86,6 +89,7 @@ class FakeShell : public Shell {
   std::string recordings;
   App* app = nullptr;
   int drained = 0;
+  std::function<void()> duringMessage;
 };
 
 std::string script(const std::string& json) { return std::string(kReplyPrefix) + json + ")"; }
@@ -154,6 +158,31 @@ TEST_F(AppWithHost, RequestsTravelThroughTheWorkerAndComeBackInOrder) {
   app->shutdown();
   struct stat st;
   EXPECT_NE(::stat(app->host->SessionDir().c_str(), &st), 0) << "session folder removed on shutdown";
+}
+
+// After the main frame commits a new document, answers to what the document before it asked are not
+// delivered: the new one has its own rids, and rid 1 must get its own answer, not the old rid 1's.
+TEST_F(AppWithHost, AnswersGoOnlyToTheDocumentThatAsked) {
+  FakeShell shell;
+  App* app = new App(shell, "");  // the worker outlives the test; the record is never freed
+  ASSERT_THAT(app->createHost(std::make_shared<MemoryClipboard>(), home + "/cache"), IsOk());
+  app->documentCommitted();
+  app->message(R"({"request":{"rid":1,"cmd":"gibt-es-nicht"}})");
+  app->message(R"({"request":{"rid":2,"cmd":"hello"}})");
+  app->documentCommitted();
+  app->message(R"({"request":{"rid":1,"cmd":"hello"}})");
+  app->startWorker();
+  ASSERT_TRUE(shell.waitForPosts(3));
+  app->drain();
+  EXPECT_EQ(shell.scripts, std::vector<std::string>{script(R"({"rid":1})")});
+  // The current document's busy answer is its own too.
+  app->documentCommitted();
+  app->message(R"({"request":{"rid":3,"cmd":"hello"}})");
+  ASSERT_TRUE(shell.waitForPosts(4));
+  app->drain();
+  ASSERT_EQ(shell.scripts.size(), 2u);
+  EXPECT_EQ(shell.scripts[1], script(R"({"rid":3})"));
+  app->shutdown();
 }
 
 // Block buffers and the reply's script buffer go round between the messages: a chunk's buffer is
@@ -278,6 +307,17 @@ TEST(AppLaunch, WithoutALinkTheNoticeComesAndTheApplicationQuits) {
   EXPECT_EQ(shell.messages[0], std::string("Tarvelinde Viewer|") + kNoLaunchLinkText + "|note");
   EXPECT_EQ(shell.terminates, 1);
   EXPECT_TRUE(shell.opened.empty());
+}
+
+TEST(AppLaunch, ALinkThatArrivesWhileTheNoticeIsUpKeepsItsViewer) {
+  FakeShell shell;
+  App app(shell, "");
+  app.didFinishLaunching();
+  shell.duringMessage = [&] { app.openURLs({kLink}); };
+  app.noLaunchLink();
+  EXPECT_EQ(shell.opened, std::vector<std::string>{kToken});
+  EXPECT_EQ(shell.messages.size(), 1u);
+  EXPECT_EQ(shell.terminates, 0) << "closing the notice must not end the session that opened meanwhile";
 }
 
 TEST(AppLaunch, OpenURLsTakesTheFirstGoodLinkOnceAndOnlyOnce) {

@@ -9,10 +9,10 @@
 namespace tv::viewer {
 namespace {
 
-connector::Request WithRid(uint32_t rid) {
-  connector::Request request;
-  request.RID = rid;
-  return request;
+QueuedRequest WithRid(uint32_t rid) {
+  QueuedRequest queued;
+  queued.request.RID = rid;
+  return queued;
 }
 
 TEST(RequestQueue, FirstInFirstOutUpToItsCapacity) {
@@ -20,17 +20,17 @@ TEST(RequestQueue, FirstInFirstOutUpToItsCapacity) {
   for (uint32_t rid = 1; rid <= 3; ++rid) EXPECT_TRUE(queue.TryPut(WithRid(rid)));
   EXPECT_FALSE(queue.TryPut(WithRid(4)));
   EXPECT_EQ(queue.size(), 3u);
-  EXPECT_EQ(queue.Take().RID, 1u);
+  EXPECT_EQ(queue.Take().request.RID, 1u);
   // The one taken no longer counts.
   EXPECT_TRUE(queue.TryPut(WithRid(5)));
-  for (uint32_t rid : {2u, 3u, 5u}) EXPECT_EQ(queue.Take().RID, rid);
+  for (uint32_t rid : {2u, 3u, 5u}) EXPECT_EQ(queue.Take().request.RID, rid);
   EXPECT_EQ(queue.size(), 0u);
 }
 
 // A taker long past its watching window sleeps; a put must still wake it.
 TEST(RequestQueue, ASleepingTakerIsWoken) {
   RequestQueue queue(4);
-  auto taken = std::async(std::launch::async, [&] { return queue.Take().RID; });
+  auto taken = std::async(std::launch::async, [&] { return queue.Take().request.RID; });
   std::this_thread::sleep_for(RequestQueue::kSpinWindow * 200);
   ASSERT_TRUE(queue.TryPut(WithRid(7)));
   ASSERT_EQ(taken.wait_for(std::chrono::seconds(30)), std::future_status::ready);
@@ -43,7 +43,7 @@ TEST(RequestQueue, NothingIsLostBetweenThreads) {
   RequestQueue queue(256);
   auto taker = std::async(std::launch::async, [&] {
     for (uint32_t expected = 1; expected <= kCount; ++expected) {
-      if (queue.Take().RID != expected) return expected;
+      if (queue.Take().request.RID != expected) return expected;
     }
     return uint32_t{0};
   });
