@@ -10,6 +10,7 @@
 #include "platform/linux/gtk_dialog.h"
 #include "platform/linux/xdg_folders.h"
 #include "viewer/linux/main_menu.h"
+#include "viewer/linux/navigation_guard.h"
 #include "viewer/linux/viewer_web_view.h"
 #include "viewer/main_thread_clipboard.h"
 #include "viewer/navigation.h"
@@ -106,8 +107,7 @@ void GtkShell::Shutdown() {
 }
 
 void GtkShell::ScriptMessage(const std::string& text) {
-  const char* shown = web_ != nullptr ? webkit_web_view_get_uri(web_) : nullptr;
-  if (shown == nullptr || !viewerDocument(TV_PORTAL_ORIGIN, shown)) return;
+  if (!ShowsViewerDocument(web_)) return;
   app.message(text);
 }
 

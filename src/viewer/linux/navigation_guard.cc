@@ -16,7 +16,27 @@ namespace {
 
 using platform::linux_desktop::OpenInDefaultBrowser;
 
+// WebKitGTK names no value for it: the policy error of a load that a content filter blocked.
+constexpr int kBlockedByContentFilter = 104;
+constexpr const char* kStateKey = "tv-navigation-state";
+
+// What the guard remembers of the main frame, kept on the view for as long as it lives.
+struct guardState {
+  std::string committed;   // the address of the document the main frame shows
+  std::string lastViewer;  // the last viewer document it showed
+};
+
+guardState& stateOf(WebKitWebView* web) {
+  return *static_cast<guardState*>(g_object_get_data(G_OBJECT(web), kStateKey));
+}
+
 bool isViewerDocument(const char* address) { return address != nullptr && viewerDocument(TV_PORTAL_ORIGIN, address); }
+
+// The document's own address: a fragment only points into it.
+std::string withoutFragment(const char* address) {
+  const std::string text = address != nullptr ? address : "";
+  return text.substr(0, text.find('#'));
+}
 
 std::string requestAddress(WebKitNavigationAction* action) {
   WebKitURIRequest* request = action != nullptr ? webkit_navigation_action_get_request(action) : nullptr;
@@ -45,18 +65,36 @@ gboolean decidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPoli
     }
     default:
       // Navigations of the main frame and of frames alike: frames load freely, and a main-frame
-      // load is caught at its response, before anything of it is shown.
+      // load is caught by the filter or at its response.
       return FALSE;
   }
 }
 
 void loadChanged(WebKitWebView* web, WebKitLoadEvent event, gpointer) {
-  // What has no response to decide on (about:, data:) is caught when it replaces the viewer page.
-  if (event != WEBKIT_LOAD_COMMITTED || isViewerDocument(webkit_web_view_get_uri(web))) return;
-  if (webkit_web_view_can_go_back(web)) webkit_web_view_go_back(web);
+  if (event != WEBKIT_LOAD_COMMITTED) return;
+  guardState& state = stateOf(web);
+  const char* shown = webkit_web_view_get_uri(web);
+  state.committed = shown != nullptr ? shown : "";
+  if (isViewerDocument(shown)) {
+    state.lastViewer = state.committed;
+    return;
+  }
+  // The viewer page was replaced by something without a request or response to refuse.
+  WebKitBackForwardListItem* back = webkit_back_forward_list_get_back_item(webkit_web_view_get_back_forward_list(web));
+  if (back != nullptr && isViewerDocument(webkit_back_forward_list_item_get_uri(back))) {
+    webkit_web_view_go_back(web);
+  } else if (!state.lastViewer.empty()) {
+    webkit_web_view_load_uri(web, state.lastViewer.c_str());
+  }
 }
 
 gboolean loadFailed(WebKitWebView* web, WebKitLoadEvent, char* address, GError* error, gpointer) {
+  // Refused by the filter before its request: the address goes where it may be opened. For a
+  // redirect it is the address the redirect led to, which is the one the filter saw.
+  if (g_error_matches(error, WEBKIT_POLICY_ERROR, kBlockedByContentFilter)) {
+    OpenInDefaultBrowser(address != nullptr ? address : "");
+    return TRUE;
+  }
   // A refused foreign load, or a scheme the engine cannot show, must not put an error page where
   // the viewer page was.
   if (!isViewerDocument(address)) return TRUE;
@@ -79,10 +117,20 @@ GtkWidget* createView(WebKitWebView*, WebKitNavigationAction* action, gpointer) 
 }  // namespace
 
 void GuardNavigation(WebKitWebView* web) {
+  g_object_set_data_full(G_OBJECT(web), kStateKey, new guardState{},
+                         [](gpointer data) { delete static_cast<guardState*>(data); });
   g_signal_connect(web, "decide-policy", G_CALLBACK(decidePolicy), nullptr);
   g_signal_connect(web, "load-changed", G_CALLBACK(loadChanged), nullptr);
   g_signal_connect(web, "load-failed", G_CALLBACK(loadFailed), nullptr);
   g_signal_connect(web, "create", G_CALLBACK(createView), nullptr);
+}
+
+bool ShowsViewerDocument(WebKitWebView* web) {
+  if (web == nullptr || g_object_get_data(G_OBJECT(web), kStateKey) == nullptr) return false;
+  const std::string& committed = stateOf(web).committed;
+  // Right after a history step back to the viewer page, the commit may not have been told yet; the
+  // shown address then stands for it, the fragment aside.
+  return isViewerDocument(committed.c_str()) || isViewerDocument(withoutFragment(webkit_web_view_get_uri(web)).c_str());
 }
 
 }  // namespace tv::viewer::linux_shell

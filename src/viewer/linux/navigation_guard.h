@@ -3,15 +3,23 @@
 // second web view is ever made; http and https addresses that leave the viewer open in the
 // default browser.
 //
-// WebKitGTK asks decide-policy for frame navigations too, without saying which frame. A main-frame
-// load is told apart by what only it has: the main resource's response, which the engine marks as
-// the main frame's. A foreign one is refused there, before anything of it is shown; the request
-// itself has reached the foreign server by then, as the address goes to the browser anyway.
+// Three lines, the first one before any request: the navigation filter (navigation_filter.h)
+// blocks every other main-frame document load in the engine, and the blocked address goes to the
+// browser. WebKitGTK asks decide-policy for frame navigations too, without saying which frame, so
+// the second line is the main resource's response, which the engine marks as the main frame's: a
+// foreign one is refused there, before anything of it is shown. What neither sees (about:blank,
+// data:, which have no request the filter could block and no response) is undone when it
+// commits: back to the viewer page when it is the entry before, otherwise the last viewer address
+// is loaded again.
 
 typedef struct _WebKitWebView WebKitWebView;
 
 namespace tv::viewer::linux_shell {
 
 void GuardNavigation(WebKitWebView* web);
+
+// True while the view's committed document is a viewer document. A change of the fragment or of
+// the history entry inside that document does not change the document, so it changes nothing here.
+bool ShowsViewerDocument(WebKitWebView* web);
 
 }  // namespace tv::viewer::linux_shell

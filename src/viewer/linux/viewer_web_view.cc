@@ -2,11 +2,14 @@
 
 #include <webkit/webkit.h>
 
+#include <cstdio>
 #include <string>
 
 #include "viewer/bridge_script.h"
 #include "viewer/linux/gtk_shell.h"
+#include "viewer/linux/navigation_filter.h"
 #include "viewer/linux/navigation_guard.h"
+#include "viewer/linux/refused_requests.h"
 #include "viewer/linux/test_trust.h"
 
 namespace tv::viewer {
@@ -51,11 +54,17 @@ WebKitWebView* MakeViewerWebView(GtkShell& shell) {
   addScript(manager, bridgeScript(bridgeScriptTemplate, TV_PORTAL_ORIGIN, TV_VERSION), kBridgeWorld);
   addScript(manager, std::string(close_relay_text), kBridgeWorld);
   addScript(manager, bridgeScript(page_globals_text, TV_PORTAL_ORIGIN, TV_VERSION), nullptr);
+  // Without the filter the viewer still keeps foreign pages out, at their response instead of
+  // before their request: worth a line, not worth refusing to work.
+  if (auto filtered = InstallNavigationFilter(manager); !filtered) {
+    std::fprintf(stderr, "Inhaltsfilter: %s\n", filtered.error().text().c_str());
+  }
 
   auto* web = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", manager, nullptr));
   g_object_unref(manager);
   TrustTestCertificate(webkit_web_view_get_network_session(web));
   GuardNavigation(web);
+  RefusePrintingAndDownloads(web);
   gtk_widget_set_hexpand(GTK_WIDGET(web), TRUE);
   gtk_widget_set_vexpand(GTK_WIDGET(web), TRUE);
   return web;

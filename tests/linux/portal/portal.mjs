@@ -48,6 +48,8 @@ export class Portal extends EventEmitter {
     this.certificate = certificate;
     this.reports = [];
     this.requests = [];
+    // Every request with what a server would hold against it: its method and the cookie it carried.
+    this.log = [];
   }
 
   get origin() { return `https://127.0.0.1:${this.port}`; }
@@ -92,6 +94,7 @@ export class Portal extends EventEmitter {
   serve(request, response) {
     const url = new URL(request.url, `https://${request.headers.host}`);
     this.requests.push(`${url.host}${url.pathname}`);
+    this.log.push({ method: request.method, host: url.host, path: url.pathname, cookie: request.headers.cookie ?? "" });
     this.emit("request", url);
     const send = (status, type, body) => {
       response.writeHead(status, { "content-type": type, "cache-control": "no-store" });
@@ -109,11 +112,18 @@ export class Portal extends EventEmitter {
       });
       return;
     }
+    const redirect = (to) => {
+      response.writeHead(302, { location: to, "cache-control": "no-store" });
+      response.end();
+    };
     switch (url.pathname) {
       case "/viewer/local":
         // The portal's hand-off page: it has no bridge; it reports what it sees and moves on.
         return send(200, "text/html; charset=utf-8", html("Tarvelinde Portal", `<script src="/local.js"></script>`));
       case "/viewer":
+        if (url.searchParams.has("weiter")) return redirect(url.searchParams.get("weiter"));
+        // The session a portal link such as /logout would end if the viewer requested it.
+        response.setHeader("set-cookie", "sitzung=offen; Path=/; Secure");
         return send(200, "text/html; charset=utf-8", html("Tarvelinde Portal",
           `<div id="marker"></div><h1>Tarvelinde Portal &ndash; lokaler Viewer</h1><ol id="log"></ol>` +
           `<script src="/page.js"></script>`));
@@ -122,6 +132,22 @@ export class Portal extends EventEmitter {
         return send(200, "text/html; charset=utf-8", html("Rahmen", `<p>Rahmen</p><script src="/frame.js"></script>`));
       case "/foreign":
         return send(200, "text/html; charset=utf-8", html("Fremd", `<p>Fremde Seite</p>`));
+      case "/redirect":
+        return redirect(url.searchParams.get("to"));
+      case "/logout":
+        return send(200, "text/html; charset=utf-8", html("Abgemeldet", "<p>Abgemeldet</p>"));
+      case "/download":
+        response.setHeader("content-disposition", `attachment; filename="${url.searchParams.get("name")}"`);
+        return send(200, "application/octet-stream", "NAVDOWNLOAD\n");
+      case "/navframe":
+        // A frame that fills the page and, when clicked, does with the top window what its query says.
+        return send(200, "text/html; charset=utf-8", html("Rahmen",
+          `<button id="b" style="position:fixed;inset:0;width:100%;height:100%">Klick</button><script>` +
+          `const tat = new URLSearchParams(location.search).get("tat");` +
+          `document.getElementById("b").onclick = () => { fetch("/report", { method: "POST", keepalive: true,` +
+          ` body: JSON.stringify({ kind: "navframe-clicked" }) });` +
+          ` if (tat === "leer") top.location.replace("about:blank"); else top.location = location.origin + "/foreign?rahmen"; };` +
+          `parent.postMessage({ navframe: "ready" }, "*");</script>`));
       case "/page.js":
         return send(200, "text/javascript; charset=utf-8", pageScript());
       case "/local.js":

@@ -1,0 +1,189 @@
+// The viewer's main frame never leaves the viewer page: every way out that has a request is
+// refused before the request is sent and handed to the browser; the ways out without one are
+// undone; the page keeps its bridge; printing and downloads are refused.
+import assert from "node:assert/strict";
+import { lstatSync, mkdirSync, readFileSync, readdirSync, writeFileSync } from "node:fs";
+import { join } from "node:path";
+import { after, before, describe, test } from "node:test";
+
+import { Portal, makeCertificate, scenarioToken } from "./portal/portal.mjs";
+import { makeHome, run, screenshot, sleep, startViewer, windowsOf } from "./harness.mjs";
+
+const port = Number(process.env.TV_PORTAL_PORT);
+const portalOrigin = `https://127.0.0.1:${port}`;
+const otherOrigin = `https://localhost:${port}`;
+const helloReply = { target: "tarvelinde-viewer" };
+let portal;
+let certificate;
+
+before(async () => {
+  certificate = makeCertificate();
+  portal = await new Portal({ port, certificate }).start();
+});
+after(() => portal.stop());
+
+async function open(scenario, prepare = () => {}) {
+  const home = makeHome();
+  prepare(home);
+  const since = portal.reports.length;
+  const requests = portal.log.length;
+  const viewer = startViewer({ home, args: [`tarvelinde-viewer:${scenarioToken(scenario)}`], certificate: certificate.cert });
+  await portal.waitFor("viewer", { since });
+  return { home, viewer, since, requests };
+}
+
+const loadsSince = (since) => portal.reports.slice(since).filter((r) => r.kind === "viewer").length;
+
+// A click where a user would click: in the middle of the viewer window.
+async function clickWindow(pid) {
+  const [window] = await windowsOf(pid);
+  await run("xdotool", ["windowfocus", "--sync", window]);
+  await run("xdotool", ["mousemove", "--window", window, "400", "300", "click", "1"]);
+}
+
+// Every file below a folder, links not followed.
+function filesBelow(folder) {
+  const found = [];
+  for (const name of readdirSync(folder)) {
+    const path = join(folder, name);
+    const entry = lstatSync(path);
+    if (entry.isDirectory()) found.push(...filesBelow(path));
+    else found.push(path);
+  }
+  return found;
+}
+
+describe("navigation guard", () => {
+  test("no way out with a request reaches a server; the browser gets each address; the page stays", async () => {
+    const { home, viewer, since, requests } = await open("navleave");
+    try {
+      const left = await portal.waitFor("navleave", { since, timeout: 30000 });
+      assert.equal(left.reply.target, helloReply.target, "the bridge still answers");
+      assert.match(left.href, new RegExp(`^${portalOrigin.replace(/\./g, "\\.")}/viewer\\?t=navleave_`));
+      assert.equal(left.loads, 1, "the viewer page was never loaded again");
+      assert.equal(loadsSince(since), 1, "no second viewer document");
+      await sleep(500);
+      const opened = home.browserLog();
+      const expected = [
+        `${otherOrigin}/foreign?zuweisung`,
+        `${otherOrigin}/foreign?verweis`,
+        `${otherOrigin}/foreign?formular=get`,
+        `${otherOrigin}/sink?post`,
+        `${otherOrigin}/foreign?meta`,
+        `${otherOrigin}/foreign?umgeleitet`,
+        `${portalOrigin}/viewer/`,
+        `${portalOrigin}/logout`,
+        `${otherOrigin}/redirect?to=${encodeURIComponent(`${portalOrigin}/viewer?t=navleave_zurueck`)}`,
+      ];
+      assert.deepEqual(opened, expected, "the browser got every address, once, in order");
+      const seen = portal.log.slice(requests);
+      assert.deepEqual(seen.filter((r) => r.host === `localhost:${port}`), [], "nothing reached the other server");
+      assert.deepEqual(seen.filter((r) => ["/viewer/", "/logout"].includes(r.path)), [],
+        "no other portal page was requested");
+      const redirected = seen.filter((r) => r.path === "/viewer" && r.cookie.includes("sitzung=offen"));
+      assert.equal(redirected.length, 1, "the portal's own redirect was requested, with the session's cookie");
+    } finally {
+      await viewer.stop();
+    }
+  });
+
+  test("about:blank by assignment and by replace from the page: the viewer page comes back", async (t) => {
+    const { viewer, since } = await open("navblank");
+    try {
+      const alive = await portal.waitFor("navblank", { since, timeout: 30000 });
+      assert.equal(alive.reply.target, helloReply.target);
+      assert.match(alive.href, /\/viewer\?t=navblank_/);
+      t.diagnostic(`viewer page loads: ${alive.loads}`);
+      await sleep(1500);
+      const shot = await screenshot(join(process.env.TV_SHOTS ?? "/tmp", "navigation-after-blank.png"));
+      assert.ok(shot.marker > 0.02, `the viewer page is on screen (${shot.marker})`);
+      assert.equal((await windowsOf(viewer.child.pid)).length, 1);
+    } finally {
+      await viewer.stop();
+    }
+  });
+
+  for (const [scenario, browser] of [
+    ["navframeblank", []],
+    ["navframeaway", [`${otherOrigin}/foreign?rahmen`]],
+  ]) {
+    test(`${scenario}: a cross-origin frame's top.location after a click leaves the viewer page in place`, async (t) => {
+      const { home, viewer, since, requests } = await open(scenario);
+      try {
+        await portal.waitFor(`${scenario}-ready`, { since });
+        await sleep(300);
+        await clickWindow(viewer.child.pid);
+        await portal.waitFor("navframe-clicked", { since });
+        await sleep(2000);
+        const clickedAt = portal.reports.length;
+        const alive = await portal.waitFor(`${scenario}-alive`, { since: clickedAt, timeout: 15000 });
+        assert.equal(alive.reply.target, helloReply.target, "the bridge answers after the click");
+        assert.match(alive.href, new RegExp(`/viewer\\?t=${scenario}_`));
+        t.diagnostic(`viewer page loads: ${alive.loads}`);
+        assert.deepEqual(home.browserLog(), browser);
+        assert.deepEqual(portal.log.slice(requests).filter((r) => r.path === "/foreign"), [],
+          "the frame's address was not requested");
+      } finally {
+        await viewer.stop();
+      }
+    });
+  }
+
+  test("a fragment change leaves the bridge answering", async () => {
+    const { viewer, since } = await open("navhash");
+    try {
+      const hashed = await portal.waitFor("navhash", { since });
+      assert.match(hashed.href, /#hilfe$/);
+      assert.equal(hashed.reply.target, helloReply.target);
+    } finally {
+      await viewer.stop();
+    }
+  });
+
+  test("window.print() opens no window", async () => {
+    const { viewer, since } = await open("navprint");
+    try {
+      const printed = await portal.waitFor("navprint", { since });
+      assert.equal(printed.reply.target, helloReply.target);
+      await sleep(1000);
+      assert.equal((await windowsOf(viewer.child.pid)).length, 1, "no print dialog");
+    } finally {
+      await viewer.stop();
+    }
+  });
+
+  test("a filter that cannot be stored is told on stderr, and foreign pages still stay out", async () => {
+    const takeFolder = (home) => {
+      mkdirSync(join(home.home, ".cache", "Tarvelinde"), { recursive: true });
+      writeFileSync(join(home.home, ".cache", "Tarvelinde", "ContentFilter"), "");
+    };
+    const { home, viewer, since } = await open("navigate", takeFolder);
+    try {
+      const navigated = await portal.waitFor("navigate", { since });
+      assert.match(navigated.href, /\/viewer\?t=navigate_/, "the viewer page is still the one shown");
+      assert.match(viewer.stderr, /^Inhaltsfilter: mkdir \S*ContentFilter: Not a directory$/m);
+      assert.ok(home.browserLog().includes(`${otherOrigin}/foreign?top`));
+    } finally {
+      await viewer.stop();
+    }
+  });
+
+  test("an attachment in a frame and download links write nothing into the home folder", async (t) => {
+    const { home, viewer, since, requests } = await open("navdownload");
+    try {
+      const done = await portal.waitFor("navdownload", { since });
+      const offered = portal.log.slice(requests).filter((r) => r.path === "/download");
+      t.diagnostic(`attachments requested: ${offered.map((r) => r.host).join(", ")}`);
+      assert.ok(offered.some((r) => r.host === `localhost:${port}`), "the frame's attachment was answered");
+      assert.equal(done.reply.target, helloReply.target);
+      assert.match(done.href, /\/viewer\?t=navdownload_/);
+      await sleep(1500);
+      const files = filesBelow(home.home);
+      assert.deepEqual(files.filter((f) => /Anhang/.test(f)), [], "no file by the offered names");
+      const small = files.filter((f) => lstatSync(f).isFile() && lstatSync(f).size < 1 << 20);
+      assert.deepEqual(small.filter((f) => readFileSync(f).includes("NAVDOWNLOAD")), [], "no file with the bytes");
+    } finally {
+      await viewer.stop();
+    }
+  });
+});
