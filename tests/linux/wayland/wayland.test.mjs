@@ -55,7 +55,7 @@ describe("under weston", () => {
     }
   });
 
-  test("text the page copies with Ctrl+C is the compositor's selection", async () => {
+  test("Ctrl+C in the page sets the compositor's selection, Ctrl+V pastes another client's", async () => {
     const { viewer, since } = await open("typing");
     try {
       await portal.waitFor("typing", { since, match: (r) => r.value === "" });
@@ -64,6 +64,9 @@ describe("under weston", () => {
       await portal.waitFor("typing", { since, match: (r) => r.value === "Hallo", timeout: 10000 });
       await pressKeys(weston, "ctrl+a", "ctrl+c");
       assert.equal(await wlPasteSettled("Hallo"), "Hallo");
+      await wlCopy("Grüße von nebenan");
+      await pressKeys(weston, "ctrl+a", "ctrl+v");
+      await portal.waitFor("typing", { since, match: (r) => r.value === "Grüße von nebenan", timeout: 10000 });
     } finally {
       await viewer.stop();
     }
