@@ -1,0 +1,75 @@
+// The Wayland side of the rows: the weston that run.sh started (its window on the X server, which
+// is where keys and clicks go in), and its clipboard through wl-clipboard.
+import { spawn } from "node:child_process";
+
+import { run, screenshot, sleep } from "../harness.mjs";
+
+// The viewer talks to weston only: no X server to fall back to, and GDK may not pick another back end.
+export const waylandEnv = { DISPLAY: undefined, GDK_BACKEND: "wayland" };
+
+export async function westonWindow() {
+  const { stdout } = await run("xdotool", ["search", "--class", "^Weston Compositor$"]);
+  const [window] = stdout.split("\n").filter(Boolean);
+  if (!window) throw new Error("weston's window is not on the X server");
+  return window;
+}
+
+// A click in the middle of the output, where the kiosk shell shows the viewer's page.
+export async function clickViewer() {
+  await run("xdotool", ["mousemove", "--window", await westonWindow(), "640", "420", "click", "1"]);
+}
+
+// Sets the selection. wl-copy serves it from a process of its own in the background, which ends
+// when another selection replaces it or when weston stops; so only the foreground part is waited
+// for, and it gets none of this process's pipes, which it would hold open for as long as it serves.
+export function wlCopy(content, type) {
+  const args = type ? ["--type", type] : [];
+  const copy = spawn("wl-copy", args, { stdio: ["pipe", "ignore", "ignore"] });
+  copy.stdin.end(content);
+  return new Promise((resolve, reject) => {
+    const timer = setTimeout(() => {
+      copy.kill();
+      reject(new Error("wl-copy did not set the selection within 10 s"));
+    }, 10000);
+    copy.on("error", reject);
+    copy.on("exit", (code) => {
+      clearTimeout(timer);
+      code === 0 ? resolve() : reject(new Error(`wl-copy ended with ${code}`));
+    });
+  });
+}
+
+// The selection's content as a given type (or as text), exactly as its owner sends it.
+export async function wlPaste(...args) {
+  const { stdout } = await run("wl-paste", ["--no-newline", ...args], { timeout: 10000 });
+  return stdout;
+}
+
+export async function wlTypes() {
+  const { stdout } = await run("wl-paste", ["--list-types"], { timeout: 10000 });
+  return stdout.split("\n").filter(Boolean);
+}
+
+// A screenshot of weston's output once it shows the page's marker, or the last of `tries`: the
+// page may be loaded before its first frame is drawn.
+export async function screenshotOfPage(file, tries = 30) {
+  let shot;
+  for (let i = 0; i < tries; i++) {
+    shot = await screenshot(file);
+    if (shot.marker > 0.02) break;
+    await sleep(300);
+  }
+  return shot;
+}
+
+// The clipboard's text once it is `expected`, or whatever it was at the last of `tries` looks: the
+// owner of a new selection may need a moment to claim it.
+export async function wlPasteSettled(expected, tries = 30) {
+  let seen;
+  for (let i = 0; i < tries; i++) {
+    seen = await wlPaste().catch((error) => `(wl-paste: ${error.message})`);
+    if (seen === expected) break;
+    await sleep(100);
+  }
+  return seen;
+}

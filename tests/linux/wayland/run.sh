@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# Runs the Wayland rows against a weston of their own: its X11 back end draws into the X server this
+# script runs under (xvfb-run), so its seat takes the keys and clicks that xdotool sends there and
+# the X server's root window is a screenshot of the compositor's output.
+#   run.sh LOG_FOLDER NODE TEST_FILE...
+# Whatever way this script ends, weston is stopped and its runtime folder removed; the wl-copy
+# processes that serve the tests' selections end with it.
+set -euo pipefail
+logs=$1 node=$2
+shift 2
+: "${DISPLAY:?run.sh needs the X server that weston draws into (run it under xvfb-run)}"
+
+runtime=$(mktemp -d "${TMPDIR:-/tmp}/tv-wayland-XXXXXX")  # 0700, as a runtime folder must be
+weston_pid=
+stop() {
+  if [[ -n $weston_pid ]]; then
+    kill "$weston_pid" 2>/dev/null || true
+    wait "$weston_pid" 2>/dev/null || true
+  fi
+  rm -rf "$runtime"
+}
+trap stop EXIT
+trap 'exit 143' TERM
+trap 'exit 130' INT
+
+export XDG_RUNTIME_DIR=$runtime
+export WAYLAND_DISPLAY=tv-wayland
+# The kiosk shell shows the one top-level window over the whole output and gives it the focus, so a
+# click anywhere in weston's window lands in the viewer. Pixman spares the CPU a software GL.
+weston --backend=x11-backend.so --use-pixman --shell=kiosk-shell.so --no-config --idle-time=0 \
+  --socket="$WAYLAND_DISPLAY" --width=1280 --height=800 --log="$logs/weston.log" &
+weston_pid=$!
+
+socket=$runtime/$WAYLAND_DISPLAY
+for ((tries = 0; tries < 150; tries++)); do
+  [[ -S $socket ]] && break
+  if ! kill -0 "$weston_pid" 2>/dev/null; then
+    echo "weston ended before it listened:" >&2
+    cat "$logs/weston.log" >&2 || true
+    exit 1
+  fi
+  sleep 0.1
+done
+if [[ ! -S $socket ]]; then
+  echo "weston did not listen on $socket within 15 s:" >&2
+  cat "$logs/weston.log" >&2 || true
+  exit 1
+fi
+
+status=0
+"$node" --test --test-concurrency=1 "$@" || status=$?
+if ((status)); then
+  echo "--- weston's log" >&2
+  tail -n 40 "$logs/weston.log" >&2 || true
+fi
+exit $status
