@@ -11,6 +11,8 @@ namespace tv::platform::linux_desktop {
 
 enum class MessageKind { Info, Warning, Error };
 
+// Without a parent (the notice without a link, a failed start: no viewer window exists yet) the
+// message is a top-level window of the application's own rather than a dialog without a parent.
 void ShowModalMessage(GtkWindow* parent, const std::string& title, const std::string& text, MessageKind kind);
 
 }  // namespace tv::platform::linux_desktop

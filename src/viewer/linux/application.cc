@@ -23,6 +23,9 @@ int commandLine(GApplication* application, GApplicationCommandLine* line, gpoint
   for (int i = 1; i < argc; ++i) entries.emplace_back(argv[i]);
   g_strfreev(argv);
   if (shell == nullptr) {
+    // Every window of the viewer, its messages too, shows the icon that the package installs under
+    // the application id, which is also the name of its desktop entry.
+    gtk_window_set_default_icon_name(TV_APPLICATION_ID);
     shell = new GtkShell(GTK_APPLICATION(application), launchToken(entries));
     shell->app.didFinishLaunching();
   } else {

@@ -1,0 +1,131 @@
+// The viewer as the desktop and the engine treat it over time: a page that stays quiet for longer
+// than the engine's idle clean-up, a default browser that cannot be started, and messages shown
+// before there is a viewer window.
+import assert from "node:assert/strict";
+import { copyFileSync, mkdirSync, writeFileSync } from "node:fs";
+import { join } from "node:path";
+import { after, before, describe, test } from "node:test";
+
+import { Portal, makeCertificate, scenarioToken } from "./portal/portal.mjs";
+import {
+  exitWithin, makeHome, pressKeys, run, screenshot, sleep, startViewer, waitForWindow, windowsOf,
+} from "./harness.mjs";
+
+const port = Number(process.env.TV_PORTAL_PORT);
+let portal;
+let certificate;
+
+before(async () => {
+  certificate = makeCertificate();
+  portal = await new Portal({ port, certificate }).start();
+});
+after(() => portal.stop());
+
+const applicationId = process.env.TV_APPLICATION_ID ?? "com.example.tarvelinde.viewer";
+const link = (scenario) => `tarvelinde-viewer:${scenarioToken(scenario)}`;
+// What a sanitizer or GTK writes when something is wrong; none of it may appear.
+const complaints = /runtime error|AddressSanitizer|UndefinedBehaviorSanitizer|Gtk-WARNING|Gtk-CRITICAL|GLib-CRITICAL|transient parent/;
+
+async function open(scenario, home = makeHome(), env = {}) {
+  const since = portal.reports.length;
+  const viewer = startViewer({ home, args: [link(scenario)], env, certificate: certificate.cert });
+  await portal.waitFor("viewer", { since });
+  return { home, viewer, since };
+}
+
+describe("quiet page", () => {
+  test("a page quiet for 30 s after hello is still answered, and the viewer then quits with status 0", async () => {
+    const { viewer, since } = await open("quietPause");
+    try {
+      const first = await portal.waitFor("quiet-first", { since });
+      assert.deepEqual(first.reply, { target: "tarvelinde-viewer", rid: 1 });
+      // A viewer that ends during the quiet stretch fails the row at once, with what it wrote.
+      const second = await Promise.race([
+        portal.waitFor("quiet-second", { since, timeout: 45000 }),
+        viewer.exited.then((ended) => ({ ended })),
+      ]);
+      assert.equal(second.ended, undefined, `the viewer ended while the page was quiet; stderr: ${viewer.stderr}`);
+      assert.deepEqual(second.reply, { target: "tarvelinde-viewer", rid: 2 });
+      const [window] = await windowsOf(viewer.child.pid);
+      await pressKeys(window, "ctrl+q");
+      assert.deepEqual(await exitWithin(viewer, 10000), { code: 0, signal: null }, viewer.stderr);
+      assert.doesNotMatch(viewer.stderr, complaints);
+    } finally {
+      await viewer.stop();
+    }
+  });
+});
+
+describe("desktop", () => {
+  // The icon as the package installs it, here into the home's own icon folder.
+  for (const [name, installed] of [["with the installed icon", true], ["without an installed icon", false]]) {
+    test(`the window ${name} names its entry's class and ${installed ? "carries" : "has no"} icon`, async () => {
+      const home = makeHome();
+      if (installed) {
+        const apps = join(home.home, ".local", "share", "icons", "hicolor", "scalable", "apps");
+        mkdirSync(apps, { recursive: true });
+        copyFileSync(new URL("../../packaging/linux/viewer-icon.svg", import.meta.url), join(apps, `${applicationId}.svg`));
+      }
+      const { viewer, since } = await open("hello", home);
+      try {
+        await portal.waitFor("hello", { since });
+        const [window] = await windowsOf(viewer.child.pid);
+        const { stdout } = await run("xprop", ["-id", window, "WM_CLASS", "_NET_WM_ICON"]);
+        assert.match(stdout, /^WM_CLASS\(STRING\) = "tarvelinde-viewer", /m, "StartupWMClass of the entry");
+        const icon = stdout.match(/^_NET_WM_ICON\(CARDINAL\) = \s*Icon \((\d+) x (\d+)\)/m);
+        if (installed) assert.ok(icon && Number(icon[1]) > 0 && Number(icon[2]) > 0, stdout.slice(0, 300));
+        else assert.equal(icon, null, stdout.slice(0, 300));
+      } finally {
+        await viewer.stop();
+      }
+    });
+  }
+
+  test("a default browser whose program is missing: one line on standard error, and the viewer goes on", async () => {
+    const home = makeHome();
+    // The desktop's https handler names a program that is not there.
+    writeFileSync(join(home.home, ".local", "share", "applications", "tv-browser-stand-in.desktop"),
+      `[Desktop Entry]\nType=Application\nName=Browser stand-in\nExec=${join(home.root, "fehlt")} %u\n` +
+      `MimeType=x-scheme-handler/http;x-scheme-handler/https;\n`);
+    // Nor may the system's own handlers of https step in: the viewer sees only the home's programs.
+    const { viewer, since } = await open("quietForeign", home, {
+      XDG_DATA_DIRS: join(home.root, "keine-programme"), GSETTINGS_SCHEMA_DIR: "/usr/share/glib-2.0/schemas",
+    });
+    try {
+      const shown = await portal.waitFor("quiet-foreign", { since });
+      assert.match(shown.href, /\/viewer\?t=quietForeign_/, "the viewer page stays");
+      await sleep(500);
+      const lines = viewer.stderr.split("\n").filter((line) => line.startsWith("Browser konnte nicht gestartet werden: "));
+      assert.equal(lines.length, 1, `stderr: ${viewer.stderr}`);
+      assert.match(lines[0], /^Browser konnte nicht gestartet werden: \S.*$/);
+      assert.deepEqual(home.browserLog(), []);
+      assert.equal(viewer.child.exitCode, null);
+      assert.equal((await windowsOf(viewer.child.pid)).length, 1);
+    } finally {
+      await viewer.stop();
+    }
+  });
+
+  // Messages that come before any viewer window: the notice without a link, and a start failure.
+  for (const [name, args, env, shot] of [
+    ["the notice without a link", ["--nichts"], () => ({}), "quiet-notice.png"],
+    ["a start failure", [link("hello")], () => ({ HOME: undefined }), "quiet-stop.png"],
+  ]) {
+    test(`${name} is a window of its own that Return closes, with nothing on standard error but its text`, async () => {
+      const home = makeHome();
+      const viewer = startViewer({ home, args, env: env(), certificate: certificate.cert });
+      try {
+        const [message] = await waitForWindow("^Tarvelinde Viewer$");
+        await sleep(300);
+        const seen = await screenshot(join(process.env.TV_SHOTS ?? "/tmp", shot));
+        assert.ok(seen.colours > 2, `the message is drawn (${seen.colours} colours)`);
+        await pressKeys(message, "Return");
+        assert.deepEqual(await exitWithin(viewer, 5000), { code: 0, signal: null });
+        assert.doesNotMatch(viewer.stderr, complaints);
+        assert.equal(viewer.stderr.trim().split("\n").length, 1, `one line: ${viewer.stderr}`);
+      } finally {
+        await viewer.stop();
+      }
+    });
+  }
+});
