@@ -10,6 +10,9 @@ namespace NSObject {
 inline id alloc(Class cls) { return send<id>(cls, coreSelectors().alloc); }
 inline id init(id object) { return send<id>(object, coreSelectors().init); }
 inline BOOL isKindOfClass(id object, Class cls) { return send<BOOL>(object, selector<"isKindOfClass:">(), cls); }
+inline BOOL respondsToSelector(id object, SEL question) {
+  return send<BOOL>(object, selector<"respondsToSelector:">(), question);
+}
 inline void performSelectorOnMainThread(id object, SEL action, id argument, BOOL waitUntilDone) {
   send<void>(object, selector<"performSelectorOnMainThread:withObject:waitUntilDone:">(), action, argument,
              waitUntilDone);

@@ -53,6 +53,10 @@ void webViewDecidePolicyForNavigationAction(id self, SEL, id, id action, id deci
 
 void webViewDidFailProvisionalNavigation(id self, SEL, id, id, id error) { recordOf(self).ShowLoadFailure(error); }
 
+// WebKit sends it for main-frame navigations only: each is a new document, which never asked what
+// the one before it asked.
+void webViewDidCommitNavigation(id self, SEL, id, id) { recordOf(self).app.documentCommitted(); }
+
 id webViewCreateWebView(id, SEL, id, id, id action, id) {
   openExternal(urlOf(action));
   return nil;
@@ -89,6 +93,7 @@ const std::vector<MethodEntry>& controllerMethods() {
       {"drainQueue:", entryOf(drainQueue), "v@:@"},
       {"noLaunchLink:", entryOf(noLaunchLink), "v@:@"},
       {"webView:didFailProvisionalNavigation:withError:", entryOf(webViewDidFailProvisionalNavigation), "v@:@@@"},
+      {"webView:didCommitNavigation:", entryOf(webViewDidCommitNavigation), "v@:@@"},
   };
   return methods;
 }
