@@ -57,6 +57,8 @@ void webViewDidFailProvisionalNavigation(id self, SEL, id, id, id error) { recor
 // the one before it asked.
 void webViewDidCommitNavigation(id self, SEL, id, id) { recordOf(self).app.documentCommitted(); }
 
+void webViewWebContentProcessDidTerminate(id self, SEL, id) { recordOf(self).WebContentEnded(); }
+
 id webViewCreateWebView(id, SEL, id, id, id action, id) {
   openExternal(urlOf(action));
   return nil;
@@ -94,6 +96,7 @@ const std::vector<MethodEntry>& controllerMethods() {
       {"noLaunchLink:", entryOf(noLaunchLink), "v@:@"},
       {"webView:didFailProvisionalNavigation:withError:", entryOf(webViewDidFailProvisionalNavigation), "v@:@@@"},
       {"webView:didCommitNavigation:", entryOf(webViewDidCommitNavigation), "v@:@@"},
+      {"webViewWebContentProcessDidTerminate:", entryOf(webViewWebContentProcessDidTerminate), "v@:@"},
   };
   return methods;
 }

@@ -121,6 +121,11 @@ Result<std::string> MacShell::UserRecordingsFolder() { return UserMoviesFolder()
 
 std::string MacShell::DragRefusedText() const { return kDragRefusedText; }
 
+void MacShell::loadViewerPage() {
+  AutoreleasePool pool;
+  loadPage(web, pageAddress_);
+}
+
 Status MacShell::OpenViewer(const std::string& token) {
   auto cacheFolder = UserCacheFolder();
   if (!cacheFolder) return std::unexpected(cacheFolder.error());

@@ -54,8 +54,8 @@ class WebKit : public ::testing::Test {
     answer = 1;
     commits.clear();
     configuration_ = Send<id>(Send<id>(objc_getClass("WKWebViewConfiguration"), "alloc"), "init");
-    web_ = Send<id>(Send<id>(objc_getClass("WKWebView"), "alloc"), "initWithFrame:configuration:",
-                    simmac::NSRect{0, 0, 640, 480}, configuration_);
+    web_ = Send<id>(Send<id>(objc_getClass("WKWebView"), "alloc"),
+                    "initWithFrame:configuration:", simmac::NSRect{0, 0, 640, 480}, configuration_);
     delegate_ = Send<id>(delegateClass(), "new");
     Send<void>(web_, "setNavigationDelegate:", delegate_);
   }
@@ -105,7 +105,8 @@ TEST_F(WebKit, OnlyAllowedMainFrameNavigationsCommitOnALaterTurnAndTellTheDelega
   answer = 1;
   simmac::RunScenarioAction("navigate", "main https://portal.example.com/second");
   settle();
-  EXPECT_EQ(commits, (std::vector<std::string>{"https://portal.example.com/first", "https://portal.example.com/second"}));
+  EXPECT_EQ(commits,
+            (std::vector<std::string>{"https://portal.example.com/first", "https://portal.example.com/second"}));
 }
 
 }  // namespace
