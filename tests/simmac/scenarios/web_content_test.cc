@@ -20,30 +20,29 @@ TEST(WebContent, AnEndedPageComesBackOnceThenTheFailurePageAndTheSessionLivesOn)
     return MainMessage("{\"request\":{\"rid\":" + std::to_string(rid) +
                        ",\"cmd\":\"read\",\"id\":1,\"offset\":0,\"length\":100}}");
   };
-  const std::string script =
-      "at 0.3 pasteboard-set-files " + folder + "/notiz.txt\n" + "at 0.3 " +
-      MainMessage(R"({"request":{"rid":1,"cmd":"clipboard-read"}})") +
-      "\n"
-      "wait webview.evaluate 1\n"
-      "at 0.3 web-content-terminated\n"
-      "wait webview.commit 2\n"
+  const std::string script = "at 0.3 pasteboard-set-files " + folder + "/notiz.txt\n" + "at 0.3 " +
+                             MainMessage(R"({"request":{"rid":1,"cmd":"clipboard-read"}})") +
+                             "\n"
+                             "wait webview.evaluate 1\n"
+                             "at 0.3 web-content-terminated\n"
+                             "wait webview.commit 2\n"
       // The page that came back reads the offer the first one was given: the same host.
-      "at 0.3 " +
-      readOffer(2) +
-      "\n"
-      "wait webview.evaluate 2\n"
-      "at 0.3 web-content-terminated\n"
-      "wait webview.commit 3\n"
+                             "at 0.3 " +
+                             readOffer(2) +
+                             "\n"
+                             "wait webview.evaluate 2\n"
+                             "at 0.3 web-content-terminated\n"
+                             "wait webview.commit 3\n"
       // The user follows the failure page's link, and the page reads the offer once more.
-      "at 0.3 navigate main " +
-      viewer +
-      "\n"
-      "wait webview.commit 4\n"
-      "at 0.3 " +
-      readOffer(3) +
-      "\n"
-      "wait webview.evaluate 3\n"
-      "at 0.3 key q\n";
+                             "at 0.3 navigate main " +
+                             viewer +
+                             "\n"
+                             "wait webview.commit 4\n"
+                             "at 0.3 " +
+                             readOffer(3) +
+                             "\n"
+                             "wait webview.evaluate 3\n"
+                             "at 0.3 key q\n";
   RunResult run = sandbox.Run({.arguments = {driver::LaunchLink(kTokenA)}, .script = script});
   const Trace& t = run.trace;
   EXPECT_EQ(run.exitStatus, 0) << run.Describe();
@@ -75,7 +74,7 @@ TEST(WebContent, AnEndedPageComesBackOnceThenTheFailurePageAndTheSessionLivesOn)
 
   // Every page got its answers from the one host, whose offer outlived both ends.
   EXPECT_EQ(Replies(t), (std::vector<std::string>{R"({"rid":1,"files":[{"id":1,"name":"notiz.txt","size":5}]})",
-                                                   R"({"rid":2,"data":"Tm90aXo="})", R"({"rid":3,"data":"Tm90aXo="})"}));
+                                                  R"({"rid":2,"data":"Tm90aXo="})", R"({"rid":3,"data":"Tm90aXo="})"}));
   // Command-Q ends it as always: through the delegate, which removes the session folder.
   EXPECT_LT(IndexOf(t, "menu.keyEquivalent"), IndexOf(t, "delegate.willTerminate.done"));
   EXPECT_EQ(t.Count("delegate.willTerminate.done"), 1u);
