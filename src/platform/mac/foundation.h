@@ -51,6 +51,30 @@ inline id dictionaryWithObject(id object, id key) {
 }
 }  // namespace NSDictionary
 
+namespace NSData {
+// dataWithBytes:length:
+inline id dataWithBytes(const char* bytes, NSUInteger length) {
+  return send<id>(classNamed("NSData"), selector<"dataWithBytes:length:">(), bytes, length);
+}
+}  // namespace NSData
+
+namespace NSURLAuthenticationChallenge {
+inline id protectionSpace(id challenge) { return send<id>(challenge, selector<"protectionSpace">()); }
+}  // namespace NSURLAuthenticationChallenge
+
+namespace NSURLProtectionSpace {
+inline id authenticationMethod(id space) { return send<id>(space, selector<"authenticationMethod">()); }
+inline id host(id space) { return send<id>(space, selector<"host">()); }
+// A SecTrustRef, which is passed on as an object.
+inline id serverTrust(id space) { return send<id>(space, selector<"serverTrust">()); }
+}  // namespace NSURLProtectionSpace
+
+namespace NSURLCredential {
+inline id credentialForTrust(id trust) {
+  return send<id>(classNamed("NSURLCredential"), selector<"credentialForTrust:">(), trust);
+}
+}  // namespace NSURLCredential
+
 namespace NSNumber {
 inline id numberWithBool(BOOL value) { return send<id>(classNamed("NSNumber"), selector<"numberWithBool:">(), value); }
 }  // namespace NSNumber
