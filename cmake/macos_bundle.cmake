@@ -2,9 +2,11 @@
 # URL scheme and names the oldest macOS it runs on (the deployment target). The list is configured on
 # every platform, so that a build without macOS can check what a Mac build puts into the bundle.
 #
-# tv_macos_bundle(TARGET): on macOS makes TARGET the bundle with that list and signs it ad hoc after
-# each link, which binds the list to the bundle (macOS then trusts the URL-scheme registration and
-# the minimum version as the bundle's own).
+# tv_macos_bundle(TARGET): on macOS makes TARGET the bundle with that list and signs it ad hoc
+# whenever a file of the bundle changed: after each link, and after a new property list (a changed
+# TV_BUNDLE_IDENTIFIER rewrites it without a link). The signature binds the list to the bundle (macOS
+# then trusts the URL-scheme registration and the minimum version as the bundle's own); it replaces
+# any signature applied by hand, such as a Developer ID one.
 set(TV_BUNDLE_IDENTIFIER "com.example.tarvelinde.viewer" CACHE STRING "bundle identifier of the viewer application")
 
 function(tv_macos_bundle target)
@@ -28,8 +30,15 @@ function(tv_macos_bundle target)
     OUTPUT_NAME "${MACOSX_BUNDLE_EXECUTABLE_NAME}"
     MACOSX_BUNDLE_INFO_PLIST ${plist})
   find_program(TV_CODESIGN codesign REQUIRED)
-  add_custom_command(TARGET ${target} POST_BUILD
+  # The stamp is newer than every file the signature covers, so the bundle is signed again exactly
+  # when one of them changed. The bundle's own Info.plist is written from ${plist} whenever that
+  # changes, so depending on ${plist} covers it.
+  set(stamp ${CMAKE_CURRENT_BINARY_DIR}/${target}.signed)
+  add_custom_command(OUTPUT ${stamp}
     COMMAND ${TV_CODESIGN} --force --sign - "$<TARGET_BUNDLE_DIR:${target}>"
+    COMMAND ${CMAKE_COMMAND} -E touch ${stamp}
+    DEPENDS ${target} "$<TARGET_FILE:${target}>" ${plist}
     COMMENT "Signing Tarvelinde Viewer.app ad hoc"
     VERBATIM)
+  add_custom_target(${target}_signature ALL DEPENDS ${stamp})
 endfunction()

@@ -12,7 +12,8 @@ here=$(cd "$(dirname "$0")" && pwd)
 if [[ $# -gt 0 ]]; then
   files=("$@")
 else
-  files=("$repo/scripts/setup" "$repo/scripts/test" "$repo/scripts/run" "$repo/scripts/macos-browser")
+  files=("$repo/scripts/setup" "$repo/scripts/test" "$repo/scripts/run" "$repo/scripts/macos-browser"
+    "$repo/scripts/macos-homebrew.sh")
 fi
 
 # Each rule: an extended regular expression and what it is.

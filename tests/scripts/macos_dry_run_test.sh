@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # scripts/test and scripts/setup on a pretend Mac: uname says Darwin and stand-ins for clang++, c++,
-# brew, cmake, ctest, sysctl and npm record what they are asked. Checks which stages run with which
-# settings, that the Linux-only stages are skipped and named, and that failures are reported. Runs
-# with BASH_COMPAT=32, the nearest this machine comes to the bash 3.2 of macOS.
+# brew, cmake, ctest, sysctl, npm, plutil, codesign and node record what they are asked. Checks which
+# stages run with which settings, that the bundle is checked and the launch smoke test started, that
+# the Linux-only stages are skipped and named, that a Homebrew off PATH is found and its tools used,
+# and that failures are reported. Runs with BASH_COMPAT=32, the nearest this machine comes to the
+# bash 3.2 of macOS.
 # Usage: macos_dry_run_test.sh REPOSITORY
 set -eu
 repo=$1
@@ -21,11 +23,32 @@ stub sysctl 'echo 4'
 stub clang++ 'echo "Apple clang version ${FAKE_CLANG_MAJOR:-15}.0.0 (clang-1500.3.9.4)"'
 # The pretend compiler links ThreadSanitizer but has no libFuzzer.
 stub c++ 'case " $* " in *" -fsanitize=fuzzer "*) exit 1 ;; esac; exit 0'
-stub brew 'echo "brew $*" >>"$CALLS"; case $1 in list) exit 0 ;; esac; exit 0'
+# brew answers --prefix with the folder above its own.
+brew_body='echo "brew $*" >>"$CALLS"; case $1 in --prefix) (cd "$(dirname "$0")/.." && pwd) ;; esac; exit 0'
+cmake_body='echo "cmake $*" >>"$CALLS"'
+ctest_body='echo "ctest CHROMIUM=${CHROMIUM:-} $*" >>"$CALLS"; case " $* " in *" ${FAKE_FAILING_DIR:-none} "*) exit 8 ;; esac; exit 0'
+stub brew "$brew_body"
 stub npm 'echo "npm $*" >>"$CALLS"'
-stub cmake 'echo "cmake $*" >>"$CALLS"'
-stub ctest 'echo "ctest CHROMIUM=${CHROMIUM:-} $*" >>"$CALLS"; case " $* " in *" ${FAKE_FAILING_DIR:-none} "*) exit 8 ;; esac; exit 0'
+stub cmake "$cmake_body"
+stub ctest "$ctest_body"
 stub chrome 'exit 0'
+stub plutil 'echo "plutil $*" >>"$CALLS"; case " $* " in *" ${FAKE_BAD_PLIST:-none}/"*) exit 1 ;; esac; exit 0'
+stub codesign 'echo "codesign $*" >>"$CALLS"'
+stub node 'echo "node $*" >>"$CALLS"; exit ${FAKE_SMOKE_STATUS:-0}'
+
+# A second pretend Mac whose Homebrew is off PATH, in a place of its own: cmake and ctest come only
+# with Homebrew, and the ones on PATH say that they were used instead.
+bare=$work/bare
+brewed=$work/homebrew/bin
+mkdir -p "$bare" "$brewed"
+for tool in uname sysctl clang++ c++ npm chrome plutil codesign node; do cp "$bin/$tool" "$bare/$tool"; done
+printf '#!/bin/sh\n%s\n' "$brew_body" >"$brewed/brew"
+printf '#!/bin/sh\n%s\n' "$cmake_body" >"$brewed/cmake"
+printf '#!/bin/sh\n%s\n' "$ctest_body" >"$brewed/ctest"
+for tool in cmake ctest; do
+  printf '#!/bin/sh\necho "%s not from Homebrew" >>"$CALLS"; exit 97\n' "$tool" >"$bare/$tool"
+done
+chmod +x "$bare"/* "$brewed"/*
 
 failures=0
 check() {  # description, command...
@@ -40,12 +63,17 @@ lacks() { ! grep -F -q -- "$2" "$1"; }
 
 run() {  # output file, environment assignments..., -- script arguments...
   local out=$1; shift
-  local env=()
-  while [[ $1 != -- ]]; do env+=("$1"); shift; done
+  local env=() first=$bin
+  while [[ $1 != -- ]]; do
+    # FIRST_ON_PATH=DIR: the pretend Mac's tools come from DIR instead.
+    case $1 in FIRST_ON_PATH=*) first=${1#FIRST_ON_PATH=} ;; *) env+=("$1") ;; esac
+    shift
+  done
   shift
   : >"$log"
   set +e
-  env PATH="$bin:$PATH" CALLS="$log" CHROMIUM="$bin/chrome" BASH_COMPAT=32 ${env[@]+"${env[@]}"} \
+  env PATH="$first:$PATH" CALLS="$log" CHROMIUM="$bin/chrome" BASH_COMPAT=32 \
+    TV_HOMEBREW_PLACES="$work/nowhere/brew $brewed/brew" ${env[@]+"${env[@]}"} \
     bash "$repo/scripts/test" "$@" >"$out" 2>&1
   status=$?
   set -e
@@ -65,10 +93,40 @@ check "the skipped stages are named" contains "$work/all.out" "skipped on this M
 for skipped in "simulated macOS:" "clang:" "fuzz:"; do
   check "skipped: $skipped" contains "$work/all.out" "  $skipped"
 done
-check "tsan is not skipped" lacks "$work/all.out" "  tsan:"
+check "tsan is not skipped" lacks "$work/all.out" "--- skipped: tsan"
 check "the setup ran its Homebrew check" contains "$log" "brew list --formula cmake"
 check "the setup installed the page-script packages" contains "$log" "npm ci"
-check "the end says so" contains "$work/all.out" "all test stages passed on macOS: gcc tsan clang fuzz"
+check "the bundle's property list is linted" contains "$log" "plutil -lint build/mac/src/viewer/mac/Tarvelinde Viewer.app/Contents/Info.plist"
+check "its signature is verified" contains "$log" "codesign --verify --strict --deep --verbose=1 build/mac/src/viewer/mac/Tarvelinde Viewer.app"
+check "the launch build is a test build for the stand-in" contains "$log" "cmake -S . -B build/mac-launch -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTV_TESTS=OFF -DTV_TEST_TLS=ON -DTV_PORTAL_ORIGIN=https://127.0.0.1:47443"
+check "its bundle is checked too" contains "$log" "codesign --verify --strict --deep --verbose=1 build/mac-launch/src/viewer/mac/Tarvelinde Viewer.app"
+check "the launch smoke test runs" contains "$log" "node tests/macos/launch_smoke.mjs build/mac-launch/src/viewer/mac/Tarvelinde Viewer.app 47443"
+check "what ran is named" contains "$work/all.out" "ran on this Mac:"
+for ran in "gcc: the unit suites" "gcc: the bundle's property list" "tsan: " "launch: the test bundle"; do
+  check "ran: $ran" contains "$work/all.out" "  $ran"
+done
+check "fuzz did not run" lacks "$work/all.out" "  fuzz: each"
+check "the end says so" contains "$work/all.out" "all test stages passed on macOS: gcc tsan clang fuzz launch"
+
+# Homebrew off PATH: found in its place, and its cmake and ctest used for everything after setup.
+run "$work/brewed.out" FIRST_ON_PATH="$bare" -- gcc
+check "a Homebrew off PATH passes (status $status)" test "$status" -eq 0
+check "its brew was asked" contains "$log" "brew list --formula cmake"
+check "its cmake built" contains "$log" "cmake -S . -B build/mac -G Ninja"
+check "no other cmake or ctest ran" lacks "$log" "not from Homebrew"
+
+# No Homebrew at all: setup says where it looked.
+run "$work/nobrew.out" FIRST_ON_PATH="$bare" TV_HOMEBREW_PLACES="$work/nowhere/brew" -- gcc
+check "no Homebrew stops the run (status $status)" test "$status" -ne 0
+check "naming where it looked" contains "$work/nobrew.out" "none on PATH, in /opt/homebrew or in /usr/local"
+
+# A bundle that fails its check, and a launch smoke test that fails, fail the run and are named.
+run "$work/badbundle.out" FAKE_BAD_PLIST=build/mac -- gcc
+check "a bad bundle fails the run (status $status)" test "$status" -eq 1
+check "and is named" contains "$work/badbundle.out" "FAILED: bundle"
+run "$work/badlaunch.out" FAKE_SMOKE_STATUS=1 -- launch
+check "a failing launch fails the run (status $status)" test "$status" -eq 1
+check "and is named" contains "$work/badlaunch.out" "FAILED: launch"
 
 # One stage that needs Linux only: nothing is built.
 run "$work/clang.out" -- clang

@@ -34,6 +34,8 @@ inline void setMainMenu(id application, id menu) { send<void>(application, selec
 inline void activateIgnoringOtherApps(id application, BOOL flag) {
   send<void>(application, selector<"activateIgnoringOtherApps:">(), flag);
 }
+// macOS 14 and later.
+inline void activate(id application) { send<void>(application, selector<"activate">()); }
 inline void run(id application) { send<void>(application, selector<"run">()); }
 inline void terminate(id application, id sender) { send<void>(application, selector<"terminate:">(), sender); }
 }  // namespace NSApplication

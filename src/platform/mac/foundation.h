@@ -10,6 +10,9 @@ namespace NSObject {
 inline id alloc(Class cls) { return send<id>(cls, coreSelectors().alloc); }
 inline id init(id object) { return send<id>(object, coreSelectors().init); }
 inline BOOL isKindOfClass(id object, Class cls) { return send<BOOL>(object, selector<"isKindOfClass:">(), cls); }
+inline BOOL respondsToSelector(id object, SEL question) {
+  return send<BOOL>(object, selector<"respondsToSelector:">(), question);
+}
 inline void performSelectorOnMainThread(id object, SEL action, id argument, BOOL waitUntilDone) {
   send<void>(object, selector<"performSelectorOnMainThread:withObject:waitUntilDone:">(), action, argument,
              waitUntilDone);
@@ -47,6 +50,30 @@ inline id dictionaryWithObject(id object, id key) {
   return send<id>(classNamed("NSDictionary"), selector<"dictionaryWithObject:forKey:">(), object, key);
 }
 }  // namespace NSDictionary
+
+namespace NSData {
+// dataWithBytes:length:
+inline id dataWithBytes(const char* bytes, NSUInteger length) {
+  return send<id>(classNamed("NSData"), selector<"dataWithBytes:length:">(), bytes, length);
+}
+}  // namespace NSData
+
+namespace NSURLAuthenticationChallenge {
+inline id protectionSpace(id challenge) { return send<id>(challenge, selector<"protectionSpace">()); }
+}  // namespace NSURLAuthenticationChallenge
+
+namespace NSURLProtectionSpace {
+inline id authenticationMethod(id space) { return send<id>(space, selector<"authenticationMethod">()); }
+inline id host(id space) { return send<id>(space, selector<"host">()); }
+// A SecTrustRef, which is passed on as an object.
+inline id serverTrust(id space) { return send<id>(space, selector<"serverTrust">()); }
+}  // namespace NSURLProtectionSpace
+
+namespace NSURLCredential {
+inline id credentialForTrust(id trust) {
+  return send<id>(classNamed("NSURLCredential"), selector<"credentialForTrust:">(), trust);
+}
+}  // namespace NSURLCredential
 
 namespace NSNumber {
 inline id numberWithBool(BOOL value) { return send<id>(classNamed("NSNumber"), selector<"numberWithBool:">(), value); }

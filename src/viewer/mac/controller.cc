@@ -9,6 +9,7 @@
 #include "viewer/launch.h"
 #include "viewer/mac/navigation_policy.h"
 #include "viewer/mac/script_message.h"
+#include "viewer/mac/test_trust.h"
 
 namespace tv::viewer::mac {
 
@@ -53,6 +54,16 @@ void webViewDecidePolicyForNavigationAction(id self, SEL, id, id action, id deci
 
 void webViewDidFailProvisionalNavigation(id self, SEL, id, id, id error) { recordOf(self).ShowLoadFailure(error); }
 
+// WebKit sends it for main-frame navigations only: each is a new document, which never asked what
+// the one before it asked.
+void webViewDidCommitNavigation(id self, SEL, id, id) { recordOf(self).app.documentCommitted(); }
+
+void webViewWebContentProcessDidTerminate(id self, SEL, id) { recordOf(self).WebContentEnded(); }
+
+void webViewDidReceiveAuthenticationChallenge(id, SEL, id, id challenge, id completionHandler) {
+  AnswerTestChallenge(challenge, completionHandler);
+}
+
 id webViewCreateWebView(id, SEL, id, id, id action, id) {
   openExternal(urlOf(action));
   return nil;
@@ -89,7 +100,18 @@ const std::vector<MethodEntry>& controllerMethods() {
       {"drainQueue:", entryOf(drainQueue), "v@:@"},
       {"noLaunchLink:", entryOf(noLaunchLink), "v@:@"},
       {"webView:didFailProvisionalNavigation:withError:", entryOf(webViewDidFailProvisionalNavigation), "v@:@@@"},
+      {"webView:didCommitNavigation:", entryOf(webViewDidCommitNavigation), "v@:@@"},
+      {"webViewWebContentProcessDidTerminate:", entryOf(webViewWebContentProcessDidTerminate), "v@:@"},
   };
+  // Only a test build answers authentication challenges: without the method WebKit handles them
+  // all by its defaults.
+  static const std::vector<MethodEntry> testBuildMethods = [] {
+    std::vector<MethodEntry> all = methods;
+    all.push_back({"webView:didReceiveAuthenticationChallenge:completionHandler:",
+                   entryOf(webViewDidReceiveAuthenticationChallenge), "v@:@@@"});
+    return all;
+  }();
+  if constexpr (kTrustsTestCertificate) return testBuildMethods;
   return methods;
 }
 

@@ -38,6 +38,10 @@ void MacShell::ShowLoadFailure(id error) {
   const std::string line = LoadFailureLine(reason) + "\n";
   std::fputs(line.c_str(), stderr);
   std::fflush(stderr);
+  showFailurePage(reason);
+}
+
+void MacShell::showFailurePage(const std::string& reason) {
   AutoreleasePool pool;
   id page = nsString(LoadFailurePage(reason, pageAddress_));
   if (page == nil) return;

@@ -60,6 +60,16 @@ id makeWebView(id configuration, id controller) {
   return web;
 }
 
+// Since macOS 14 the flag of activateIgnoringOtherApps: has no effect, and the window may stay
+// behind the browser that started the viewer; activate is the call there.
+void activateApplication(id application) {
+  if (NSObject::respondsToSelector(application, selector<"activate">()) == YES) {
+    NSApplication::activate(application);
+  } else {
+    NSApplication::activateIgnoringOtherApps(application, YES);
+  }
+}
+
 void showWindow(id window, id web) {
   NSWindow::setContentView(window, web);
   NSWindow::center(window);
@@ -67,7 +77,7 @@ void showWindow(id window, id web) {
   NSWindow::zoom(window, nil);
   // Typing and the edit menu's commands go to the first responder, which would be the window itself.
   NSWindow::makeFirstResponder(window, web);
-  NSApplication::activateIgnoringOtherApps(NSApplication::sharedApplication(), YES);
+  activateApplication(NSApplication::sharedApplication());
 }
 
 void loadPage(id web, const std::string& address) {
@@ -110,6 +120,11 @@ void MacShell::ShowMessage(const std::string& title, const std::string& text, Di
 Result<std::string> MacShell::UserRecordingsFolder() { return UserMoviesFolder(); }
 
 std::string MacShell::DragRefusedText() const { return kDragRefusedText; }
+
+void MacShell::loadViewerPage() {
+  AutoreleasePool pool;
+  loadPage(web, pageAddress_);
+}
 
 Status MacShell::OpenViewer(const std::string& token) {
   auto cacheFolder = UserCacheFolder();

@@ -8,6 +8,7 @@
 #include "platform/mac/objc_runtime.h"
 #include "viewer/app.h"
 #include "viewer/shell.h"
+#include "viewer/web_process_recovery.h"
 
 namespace tv::viewer::mac {
 
@@ -34,8 +35,12 @@ class MacShell final : public Shell {
   // standard error and shows the reason in the window with a link that loads the page again.
   // Loads that were only cancelled or replaced are no failure (main thread).
   void ShowLoadFailure(platform::mac::id error);
-  // True once for the navigation that loads the page ShowLoadFailure put in the window, which the
-  // navigation policy would otherwise cancel as not the viewer page (main thread).
+  // The web content process ended (a crash, the memory limit, a kill): writes one line to standard
+  // error, keeps the host and its session, and loads the viewer page again; when it ends again
+  // within a minute, shows the failure page with its retry link instead (main thread).
+  void WebContentEnded();
+  // True once for the navigation that loads the page ShowLoadFailure or WebContentEnded put in the
+  // window, which the navigation policy would otherwise cancel as not the viewer page (main thread).
   bool AdmitsLoadFailurePage(platform::mac::id action);
 
   // Set by start-up before the run loop, read by every method afterwards (the worker too).
@@ -46,10 +51,16 @@ class MacShell final : public Shell {
   App app;
 
  private:
+  // Puts the failure page for reason in the window (main thread).
+  void showFailurePage(const std::string& reason);
+  // Loads the viewer page for the token again (main thread).
+  void loadViewerPage();
+
   platform::mac::FrameworkBinding& frameworks_;
   // The viewer page's address, set by OpenViewer; the failure page's link loads it again.
   std::string pageAddress_;
   bool failurePagePending_ = false;
+  WebProcessRecovery recovery_;
 };
 
 }  // namespace tv::viewer::mac

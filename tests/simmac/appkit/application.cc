@@ -78,9 +78,24 @@ void setMainMenu(id self, SEL, id menu) {
 
 id getMainMenu(id self, SEL) { return As<ApplicationPayload>(self)->mainMenu.get(); }
 
+// Deprecated since macOS 14, whose flag no longer has an effect, but still there.
 void activateIgnoringOtherApps(id self, SEL, BOOL flag) {
   RequireMainThread("-[NSApplication activateIgnoringOtherApps:]");
-  Trace("app.activate", JsonObject().Bool("ignoringOtherApps", flag != 0).str());
+  Trace("app.activate",
+        JsonObject().String("selector", "activateIgnoringOtherApps:").Bool("ignoringOtherApps", flag != 0).str());
+}
+
+// macOS 14 and later.
+void activate(id self, SEL) {
+  RequireMainThread("-[NSApplication activate]");
+  Trace("app.activate", JsonObject().String("selector", "activate").str());
+}
+
+// The simulated system's major version: SIMMAC_MACOS_VERSION (such as 13.6), else 15.
+int systemMajorVersion() {
+  const char* version = std::getenv("SIMMAC_MACOS_VERSION");
+  if (version == nullptr || *version == '\0') return 15;
+  return std::atoi(version);
 }
 
 void terminate(id self, SEL, id sender) {
@@ -282,6 +297,7 @@ void DefineApplication() {
   InstanceMethod(application, "setMainMenu:", setMainMenu, "v@:@");
   InstanceMethod(application, "mainMenu", getMainMenu, "@@:");
   InstanceMethod(application, "activateIgnoringOtherApps:", activateIgnoringOtherApps, "v@:B");
+  if (systemMajorVersion() >= 14) InstanceMethod(application, "activate", activate, "v@:");
   InstanceMethod(application, "terminate:", terminate, "v@:@");
   InstanceMethod(application, "run", run, "v@:");
 

@@ -143,6 +143,7 @@ void performClose(id self, SEL, id sender) {
     return;
   }
   Send<void>(self, "close");
+  Trace("window.performClose.done");
 }
 
 BOOL isVisible(id self, SEL) { return state(self).visible ? YES : NO; }

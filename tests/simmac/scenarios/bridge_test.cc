@@ -1,6 +1,8 @@
 // The native message bridge through the simulated WebKit: who gets answered, the exact reply
 // script, the busy answer of a full queue, and the close message.
 
+#include <filesystem>
+
 #include "scenarios/scenario_helpers.h"
 
 namespace simmac::scenarios {
@@ -62,12 +64,54 @@ TEST(Bridge, CloseMessageClosesTheWindowAndTerminationRemovesTheSessionFolder) {
   size_t willTerminate = IndexOf(t, "delegate.willTerminate", terminate);
   ASSERT_LT(willTerminate, t.events().size()) << run.Describe();
   EXPECT_LT(performClose, IndexOf(t, "page.postMessage.done"));
+  // AppKit asks about terminating once performClose: has returned, not inside it.
+  EXPECT_LT(IndexOf(t, "window.performClose.done", performClose), ask);
   EXPECT_TRUE(t.First("window.performClose")->data["sender"].isNull());
   EXPECT_EQ(t.First("delegate.shouldTerminateAfterLastWindowClosed")->data["reply"].integer(), 1);
   // The request that came with the close is neither handled nor answered.
   EXPECT_EQ(t.Count("webview.evaluate"), 0u);
   EXPECT_TRUE(Exists(CacheRoot(sandbox.home())));
   EXPECT_TRUE(SessionFolders(sandbox.home()).empty()) << run.Describe();
+}
+
+TEST(Bridge, AReloadDuringReadsGivesTheNewDocumentExactlyItsOwnReplies) {
+  // The first document offers a file and asks for five reads of it; their answers are kept from
+  // the main thread until the page has been loaded again and the new document, whose request ids
+  // start again at 1, has asked for its own hello with id 2.
+  Sandbox sandbox;
+  const std::string folder = sandbox.root() + "/files";
+  std::filesystem::create_directory(folder);
+  WriteFile(folder + "/notiz.txt", "Notiz");
+  const std::string script = "at 0.3 pasteboard-set-files " + folder + "/notiz.txt\n" + "at 0.3 " +
+                             MainMessage(R"({"request":{"rid":1,"cmd":"clipboard-read"}})") +
+                             "\n"
+                             "wait webview.evaluate 1\n"
+                             "at 0.3 perform-hold\n"
+                             "at 0.3 repeat 5 2 " +
+                             MainMessage(R"({"request":{"rid":$n,"cmd":"read","id":1,"offset":0,"length":100}})") +
+                             "\n"
+                             "wait perform.held 5\n"
+                             "at 0.3 navigate main " +
+                             driver::ViewerAddress(kTokenA) +
+                             "\n"
+                             "wait webview.commit 2\n"
+                             "at 0.3 " +
+                             MainMessage(R"({"request":{"rid":2,"cmd":"hello"}})") +
+                             "\n"
+                             "wait perform.held 6\n"
+                             "at 0.3 perform-release\n"
+                             "wait webview.evaluate 2\n"
+                             "at 0.3 close-window\n";
+  RunResult run = sandbox.Run({.arguments = {driver::LaunchLink(kTokenA)}, .script = script});
+  ExpectTerminatedThroughDelegate(run);
+  EXPECT_EQ(Replies(run.trace),
+            (std::vector<std::string>{R"({"rid":1,"files":[{"id":1,"name":"notiz.txt","size":5}]})", R"({"rid":2})"}))
+      << run.Describe();
+  // Both documents' commits reached the controller.
+  auto commits = run.trace.All("webview.commit");
+  ASSERT_EQ(commits.size(), 2u);
+  for (const Event* commit : commits) EXPECT_TRUE(commit->data["delegateAnswers"].boolean());
+  EXPECT_EQ(run.trace.Count("webview.commit.done"), 2u);
 }
 
 TEST(Bridge, FullQueueAnswersBusyAtOnceAndEveryQueuedRequestLater) {

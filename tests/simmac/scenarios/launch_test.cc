@@ -67,7 +67,7 @@ TEST(Launch, LinkOnTheCommandLineOpensTheViewerAtOnce) {
   size_t activate = IndexOf(t, "app.activate", zoom);
   size_t load = IndexOf(t, "webview.loadRequest", activate);
   EXPECT_LT(load, IndexOf(t, "delegate.didFinishLaunching.done")) << run.Describe();
-  EXPECT_TRUE(only(t, "app.activate")["ignoringOtherApps"].boolean());
+  EXPECT_EQ(only(t, "app.activate")["selector"].string(), "activate");
   EXPECT_TRUE(only(t, "window.makeKeyAndOrderFront")["sender"].isNull());
   EXPECT_TRUE(only(t, "window.zoom")["sender"].isNull());
   EXPECT_EQ(only(t, "webview.loadRequest")["url"].string(), kOrigin + "/viewer/local?t=" + kTokenA);
@@ -133,6 +133,30 @@ TEST(Launch, OpenURLsOpensTheFirstGoodLinkAndLaterLinksChangeNothing) {
   EXPECT_EQ(t.Count("window.makeKeyAndOrderFront"), 1u);
   EXPECT_EQ(t.Count("app.activate"), 1u);
   EXPECT_TRUE(driver::Dialogs(t).empty());
+}
+
+TEST(Launch, TheApplicationIsActivatedTheWayItsSystemVersionKnows) {
+  // macOS 14 and later have activate (activateIgnoringOtherApps: is still there, its flag without
+  // effect); macOS 13 has only activateIgnoringOtherApps:.
+  struct Case {
+    std::string version;
+    std::string selector;
+  };
+  for (const Case& c :
+       {Case{"13.6", "activateIgnoringOtherApps:"}, Case{"14.0", "activate"}, Case{"15.2", "activate"}}) {
+    SCOPED_TRACE(c.version);
+    Sandbox sandbox;
+    RunResult run = sandbox.Run({.arguments = {driver::LaunchLink(kTokenA)},
+                                 .script = "at 0.3 close-window\n",
+                                 .environment = {{"SIMMAC_MACOS_VERSION", c.version}}});
+    ExpectTerminatedThroughDelegate(run);
+    const Json& activated = only(run.trace, "app.activate");
+    EXPECT_EQ(activated["selector"].string(), c.selector) << run.Describe();
+    if (c.selector == "activateIgnoringOtherApps:") {
+      EXPECT_TRUE(activated["ignoringOtherApps"].boolean());
+    }
+    EXPECT_LT(IndexOf(run.trace, "window.zoom"), IndexOf(run.trace, "app.activate"));
+  }
 }
 
 TEST(Launch, LinkDeliveredBeforeLaunchingFinishedOpensTheViewer) {

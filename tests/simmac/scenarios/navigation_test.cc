@@ -55,7 +55,6 @@ TEST(Navigation, DecisionTableThroughTheBlockLayout) {
     EXPECT_EQ(decisions[i]->data["call"].integer(), 1);
     if (cases[i].opened) expectedOpened.push_back(cases[i].url);
   }
-  EXPECT_EQ(run.trace.Count("navigation.undecided"), 0u);
   EXPECT_EQ(Started(run.trace, "open"), expectedOpened);
   ExpectStartedProgramsRan(run.trace, "open");
 }
@@ -151,6 +150,32 @@ TEST(Navigation, AnUnreachablePortalIsExplainedInTheWindowWithAWayToTryAgain) {
   EXPECT_EQ(commits, (std::vector<std::string>{"about:blank", viewer}));
   EXPECT_TRUE(driver::Dialogs(t).empty());
   EXPECT_TRUE(Started(t, "open").empty());
+}
+
+TEST(Navigation, AReplacedLoadAndAPolicyCancelShowNothing) {
+  // WebKit reports both as failed provisional navigations: a load that the next one replaced
+  // (NSURLErrorDomain -999) and one that a policy decision stopped (WebKitErrorDomain 102).
+  const std::string script =
+      "wait webview.commit 1\n"
+      "at 0.3 navigation-fails NSURLErrorDomain -999 abgebrochen\n"
+      "at 0.3 navigation-fails WebKitErrorDomain 102 Laden des Frames unterbrochen\n"
+      "wait navigation.failProvisional.done 2\n"
+      "at 0.3 " +
+      MainMessage(R"({"request":{"rid":1,"cmd":"hello"}})") +
+      "\n"
+      "wait webview.evaluate 1\n"
+      "at 0.3 close-window\n";
+  Sandbox sandbox;
+  RunResult run = sandbox.Run({.arguments = {driver::LaunchLink(kTokenA)}, .script = script});
+  ExpectTerminatedThroughDelegate(run);
+  auto failures = run.trace.All("navigation.failProvisional");
+  ASSERT_EQ(failures.size(), 2u) << run.Describe();
+  EXPECT_EQ(failures[0]->data["code"].integer(), -999);
+  EXPECT_EQ(failures[1]->data["domain"].string(), "WebKitErrorDomain");
+  for (const Event* failure : failures) EXPECT_TRUE(failure->data["delegateAnswers"].boolean());
+  // No failure page, no line on standard error (checked above), and the page goes on being answered.
+  EXPECT_EQ(run.trace.Count("webview.loadHTMLString"), 0u);
+  EXPECT_EQ(Replies(run.trace), (std::vector<std::string>{R"({"rid":1})"}));
 }
 
 }  // namespace

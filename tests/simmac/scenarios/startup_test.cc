@@ -42,7 +42,8 @@ TEST(Startup, ControllerClassAndSharedApplication) {
             R"(["webView:decidePolicyForNavigationAction:decisionHandler:","v@:@@@"],)"
             R"(["webView:createWebViewWithConfiguration:forNavigationAction:windowFeatures:","@@:@@@@"],)"
             R"(["drainQueue:","v@:@"],["noLaunchLink:","v@:@"],)"
-            R"(["webView:didFailProvisionalNavigation:withError:","v@:@@@"]])");
+            R"(["webView:didFailProvisionalNavigation:withError:","v@:@@@"],)"
+            R"(["webView:didCommitNavigation:","v@:@@"],["webViewWebContentProcessDidTerminate:","v@:@"]])");
   EXPECT_EQ(cls["classMethods"].size(), 0u);
 
   size_t registered = IndexOf(t, "runtime.registerClass");

@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -20,6 +21,8 @@ namespace {
 constexpr const char* kPageHandlerName = "tarvelinde";
 
 constexpr NSInteger kPolicyAllow = 1;
+constexpr NSInteger kURLErrorCannotConnectToHost = -1004;
+constexpr const char* kCannotConnectReason = "Es konnte keine Verbindung zum Server hergestellt werden.";
 
 struct BlockDescriptor {
   unsigned long reserved;
@@ -77,11 +80,11 @@ void decide(void* literal, NSInteger policy) {
   }
   if (policy == kPolicyAllow && block->target == "main") {
     if (NetworkDown() && (block->url.rfind("https:", 0) == 0 || block->url.rfind("http:", 0) == 0)) {
-      FailProvisionalNavigation(block->webView.get(), block->url);
+      FailProvisionalNavigation(block->webView.get(), block->url, "NSURLErrorDomain", kURLErrorCannotConnectToHost,
+                                kCannotConnectReason);
       return;
     }
-    if (auto* view = As<WebViewPayload>(block->webView.get())) view->url = block->url;
-    Trace("webview.commit", JsonObject().String("url", block->url).str());
+    CommitMainFrame(block->webView.get(), block->url);
   }
 }
 
@@ -134,6 +137,11 @@ void postScriptMessage(std::string_view arguments, bool nullBody) {
   std::string body(arguments);
   id webView = pageWebView(event);
   if (webView == nullptr) return;
+  if (!As<WebViewPayload>(webView)->contentAlive) {
+    // No page runs until the next document commits.
+    Trace("page.dropped", JsonObject().String("event", event).String("reason", "web content terminated").str());
+    return;
+  }
   auto* configuration = As<ConfigurationPayload>(As<WebViewPayload>(webView)->configuration.get());
   id controller = configuration != nullptr ? configuration->userContentController.get() : nullptr;
   id handler = nullptr;
@@ -207,28 +215,82 @@ void newWindowAction(std::string_view arguments) {
         JsonObject().String("url", url).Bool("implemented", true).Raw("result", ObjectJson(result)).str());
 }
 
+// The load under way fails with this error: "NSURLErrorDomain -999" is a load that the next one
+// replaced, "WebKitErrorDomain 102" one that a policy decision cancelled.
+void navigationFailsAction(std::string_view arguments) {
+  std::string domain = TakeWord(arguments);
+  std::string code = TakeWord(arguments);
+  char* end = nullptr;
+  long value = std::strtol(code.c_str(), &end, 10);
+  if (domain.empty() || code.empty() || *end != '\0') ScenarioFailure("navigation-fails: needs a domain and a code");
+  id webView = pageWebView("navigation-fails");
+  if (webView == nullptr) return;
+  std::string reason(arguments);
+  if (reason.empty()) reason = domain + " " + code;
+  FailProvisionalNavigation(webView, As<WebViewPayload>(webView)->url, domain, value, reason);
+}
+
+// The web content process ends (a crash, the memory limit, a kill): the page is gone. WebKit tells
+// the navigation delegate; without one that answers, it loads the page again itself.
+void webContentTerminatedAction(std::string_view) {
+  id webView = pageWebView("web-content-terminated");
+  if (webView == nullptr) return;
+  auto* view = As<WebViewPayload>(webView);
+  view->contentAlive = false;
+  id delegate = view->navigationDelegate;
+  const char* selector = "webViewWebContentProcessDidTerminate:";
+  Trace("webview.contentTerminated",
+        JsonObject().String("url", view->url).Bool("delegateAnswers", RespondsTo(delegate, selector)).str());
+  if (!RespondsTo(delegate, selector)) {
+    DecideNavigation(webView, "main", view->url, "reloadAfterTermination", false);
+    return;
+  }
+  Send<void>(delegate, selector, webView);
+  Trace("webview.contentTerminated.done");
+}
+
 }  // namespace
 
 bool NetworkDown() { return networkDown.load(); }
 
-void FailProvisionalNavigation(id webView, const std::string& url) {
-  // WebKit reports it on a later turn of the run loop, once the connection attempt has given up.
+void FailProvisionalNavigation(id webView, const std::string& url, const std::string& domain, NSInteger code,
+                               const std::string& reason) {
+  // WebKit reports it on a later turn of the run loop, once the load has given up.
   Strong view(webView);
-  RunLoop::Main().Post([view, url] {
+  RunLoop::Main().Post([view, url, domain, code, reason] {
     auto* payload = As<WebViewPayload>(view.get());
     id delegate = payload != nullptr ? payload->navigationDelegate : nullptr;
     const char* selector = "webView:didFailProvisionalNavigation:withError:";
-    const NSInteger code = -1004;  // NSURLErrorCannotConnectToHost
-    const char* reason = "Es konnte keine Verbindung zum Server hergestellt werden.";
     Trace("navigation.failProvisional", JsonObject()
                                             .String("url", url)
+                                            .String("domain", domain)
                                             .Int("code", code)
                                             .Bool("delegateAnswers", RespondsTo(delegate, selector))
                                             .str());
     if (!RespondsTo(delegate, selector)) return;
     id navigation = Autorelease(Alloc(RequireClass("WKNavigation")));
-    Send<void>(delegate, selector, view.get(), navigation, NewError("NSURLErrorDomain", code, reason));
+    Send<void>(delegate, selector, view.get(), navigation, NewError(domain, code, reason));
     Trace("navigation.failProvisional.done");
+  });
+}
+
+void CommitMainFrame(id webView, const std::string& url) {
+  // The first bytes of the new document arrive on a later turn of the run loop; only then is it
+  // the web view's document, and only main-frame commits reach the delegate.
+  Strong view(webView);
+  RunLoop::Main().Post([view, url] {
+    auto* payload = As<WebViewPayload>(view.get());
+    if (payload == nullptr) return;
+    payload->url = url;
+    payload->contentAlive = true;
+    id delegate = payload->navigationDelegate;
+    const char* selector = "webView:didCommitNavigation:";
+    Trace("webview.commit",
+          JsonObject().String("url", url).Bool("delegateAnswers", RespondsTo(delegate, selector)).str());
+    if (!RespondsTo(delegate, selector)) return;
+    id navigation = Autorelease(Alloc(RequireClass("WKNavigation")));
+    Send<void>(delegate, selector, view.get(), navigation);
+    Trace("webview.commit.done");
   });
 }
 
@@ -241,7 +303,7 @@ void DecideNavigation(id webView, const std::string& target, const std::string& 
   if (!RespondsTo(delegate, selector)) {
     // Without a delegate that decides, WebKit allows.
     Trace("navigation.noDelegate", JsonObject().String("url", url).str());
-    if (target == "main") view->url = url;
+    if (target == "main") CommitMainFrame(webView, url);
     return;
   }
   id action = newNavigationAction(webView, target, url);
@@ -265,7 +327,12 @@ void DecideNavigation(id webView, const std::string& target, const std::string& 
                                    .Bool("nullBlock", nullBlock)
                                    .Int("calls", block != nullptr ? block->calls : 0)
                                    .str());
-  if (block != nullptr && block->calls == 0) Trace("navigation.undecided", JsonObject().String("url", url).str());
+  // A handler that the delegate neither called nor kept is released here, and WebKit raises for it.
+  // No delegate here keeps one for later: the stand-in's blocks cannot be copied.
+  if (block != nullptr && block->calls == 0) {
+    Crash("*** Completion handler passed to -[" + ClassName(delegate) +
+          " webView:decidePolicyForNavigationAction:decisionHandler:] was not called");
+  }
 }
 
 void DefinePageEvents() {
@@ -275,6 +342,8 @@ void DefinePageEvents() {
   RegisterScenarioAction("navigate-null-block", [](std::string_view a) { navigateAction(a, true); });
   RegisterScenarioAction("new-window", newWindowAction);
   RegisterScenarioAction("network-down", networkDownAction);
+  RegisterScenarioAction("navigation-fails", navigationFailsAction);
+  RegisterScenarioAction("web-content-terminated", webContentTerminatedAction);
 }
 
 }  // namespace simmac

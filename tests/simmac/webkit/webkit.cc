@@ -34,6 +34,12 @@ id configurationInit(id self, SEL) {
   Release(controller);
   return self;
 }
+// The copy shares the user content controller, as WebKit's does.
+id configurationCopy(id self, SEL) {
+  id copy = Alloc(object_getClass(self));
+  As<ConfigurationPayload>(copy)->userContentController = As<ConfigurationPayload>(self)->userContentController;
+  return copy;
+}
 id configurationUserContentController(id self, SEL) {
   return As<ConfigurationPayload>(self)->userContentController.get();
 }
@@ -83,7 +89,10 @@ id webViewInit(id self, SEL, NSRect frame, id configuration) {
   RequireMainThread("-[WKWebView initWithFrame:configuration:]");
   auto* view = As<WebViewPayload>(self);
   view->frame = frame;
-  view->configuration = Strong(configuration);
+  // WebKit keeps a copy: what the caller does with its own object later does not reach the view.
+  id copy = configuration != nullptr ? Send<id>(configuration, "copy") : nullptr;
+  view->configuration = Strong(copy);
+  Release(copy);
   size_t scripts = 0;
   if (auto* c = As<ConfigurationPayload>(configuration)) {
     if (auto* u = As<UserContentPayload>(c->userContentController.get())) scripts = u->userScripts.size();
@@ -95,6 +104,7 @@ id webViewInit(id self, SEL, NSRect frame, id configuration) {
                             .Number("w", frame.w)
                             .Number("h", frame.h)
                             .Raw("configuration", ObjectJson(configuration))
+                            .Raw("configurationCopy", ObjectJson(copy))
                             .Int("userScripts", static_cast<int64_t>(scripts))
                             .str());
   WebViewCreated(self);
@@ -212,6 +222,7 @@ void WebViewCreated(id webView) { webViews().push_back(webView); }
 void DefineWebKitClasses() {
   Class configuration = DefineClass("WKWebViewConfiguration", "NSObject", MakePayload<ConfigurationPayload>);
   InstanceMethod(configuration, "init", configurationInit, "@@:");
+  InstanceMethod(configuration, "copy", configurationCopy, "@@:");
   InstanceMethod(configuration, "userContentController", configurationUserContentController, "@@:");
 
   Class userContent = DefineClass("WKUserContentController", "NSObject", MakePayload<UserContentPayload>);

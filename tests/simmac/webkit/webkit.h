@@ -27,6 +27,7 @@ struct WebViewPayload : ViewPayload {
   id navigationDelegate = nullptr;  // weak
   id uiDelegate = nullptr;          // weak
   std::string url;                  // the committed main-frame address
+  bool contentAlive = true;         // false from the web content process's end to the next commit
 };
 struct SecurityOriginPayload : Payload {
   std::string protocol;
@@ -63,9 +64,12 @@ void DecideNavigation(id webView, const std::string& target, const std::string& 
 
 // Whether the scenario took the network down (action network-down).
 bool NetworkDown();
-// Reports a failed main-frame load to the navigation delegate on a later turn of the run loop,
-// with NSURLErrorDomain's cannot-connect error.
-void FailProvisionalNavigation(id webView, const std::string& url);
+// Reports a failed main-frame load to the navigation delegate on a later turn of the run loop.
+void FailProvisionalNavigation(id webView, const std::string& url, const std::string& domain, NSInteger code,
+                               const std::string& reason);
+// Makes url the main frame's document on a later turn of the run loop and tells the navigation
+// delegate (webView:didCommitNavigation:).
+void CommitMainFrame(id webView, const std::string& url);
 
 void DefineWebKitClasses();
 void DefinePageEvents();

@@ -82,7 +82,7 @@ bool hasArgument(const std::vector<std::string>& args, const std::string& wanted
   return std::find(args.begin(), args.end(), wanted) != args.end();
 }
 
-TEST(RegisterController, DefinesTheClassWithTheKnownProtocolsAndTheTenMethodsInOrder) {
+TEST(RegisterController, DefinesTheClassWithTheKnownProtocolsAndTheTwelveMethodsInOrder) {
   ASSERT_EQ(objc_getProtocol("NSApplicationDelegate"), nullptr);
   ASSERT_EQ(objc_getProtocol("WKNavigationDelegate"), nullptr);
   Registered& r = registered();
@@ -112,6 +112,8 @@ TEST(RegisterController, DefinesTheClassWithTheKnownProtocolsAndTheTenMethodsInO
       {"drainQueue:", "v@:@"},
       {"noLaunchLink:", "v@:@"},
       {"webView:didFailProvisionalNavigation:withError:", "v@:@@@"},
+      {"webView:didCommitNavigation:", "v@:@@"},
+      {"webViewWebContentProcessDidTerminate:", "v@:@"},
   };
   EXPECT_EQ(defined, expected);
 }
