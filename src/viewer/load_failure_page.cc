@@ -46,4 +46,8 @@ std::string LoadFailureLine(std::string_view reason) {
   return std::string(kLoadFailureLabel) + ": " + std::string(reason);
 }
 
+std::string DisplayEndedLine(std::string_view reason) {
+  return std::string(kDisplayEndedLabel) + ": " + std::string(reason);
+}
+
 }  // namespace tv::viewer

@@ -51,6 +51,7 @@ TEST(LoadFailurePage, OneLineForStandardError) {
   EXPECT_EQ(LoadFailureLine("Server nicht gefunden"),
             "Viewer-Seite konnte nicht geladen werden: Server nicht gefunden");
   EXPECT_EQ(LoadFailureLine(""), "Viewer-Seite konnte nicht geladen werden: ");
+  EXPECT_EQ(DisplayEndedLine(kDisplayCrashedText), "Anzeige unerwartet beendet: abgest\xC3\xBCrzt");
 }
 
 }  // namespace
