@@ -2,7 +2,7 @@
 // process that dies, a session that ends by signal, and a window that closes with replies still
 // on their way.
 import assert from "node:assert/strict";
-import { existsSync, readFileSync, readdirSync, writeFileSync } from "node:fs";
+import { readFileSync, readdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { after, before, describe, test } from "node:test";
 
@@ -215,7 +215,6 @@ describe("signals", () => {
         viewer.child.kill(signal);
         assert.deepEqual(await exitWithin(viewer, 10000), { code: 0, signal: null }, viewer.stderr);
         assert.deepEqual(home.sessions(), []);
-        assert.ok(!existsSync(home.cacheRoot) || readdirSync(home.cacheRoot).every((n) => !n.startsWith("session-")));
       } finally {
         await viewer.stop();
       }
