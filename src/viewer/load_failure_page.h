@@ -17,6 +17,7 @@ inline constexpr const char* kLoadFailureAdvice =
 // When the web content process has ended under the page (a crash, the memory limit, a kill): the
 // reason the panel gives, the label of the line on standard error, and the words for why it ended.
 inline constexpr const char* kDisplayEndedReason = "Die Anzeige wurde unerwartet beendet.";
+inline constexpr const char* kDisplayEndedAdvice = "Die Sitzung bleibt erhalten. Bitte es erneut versuchen.";
 inline constexpr const char* kDisplayEndedLabel = "Anzeige unerwartet beendet";
 inline constexpr const char* kDisplayCrashedText = "abgest\xC3\xBCrzt";
 inline constexpr const char* kDisplayMemoryLimitText =

@@ -7,6 +7,7 @@
 
 #include "viewer/launch.h"
 #include "viewer/linux/gtk_shell.h"
+#include "viewer/linux/quit_signals.h"
 
 namespace tv::viewer::linux_shell {
 
@@ -44,6 +45,7 @@ int RunApplication(int argc, char** argv) {
   GtkApplication* application = gtk_application_new(TV_APPLICATION_ID, G_APPLICATION_HANDLES_COMMAND_LINE);
   g_signal_connect(application, "command-line", G_CALLBACK(commandLine), nullptr);
   g_signal_connect(application, "shutdown", G_CALLBACK(shutdown), nullptr);
+  QuitOnSignals(G_APPLICATION(application));
   const int status = g_application_run(G_APPLICATION(application), argc, argv);
   g_object_unref(application);
   return status;

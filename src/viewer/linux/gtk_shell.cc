@@ -3,21 +3,48 @@
 #include <gtk/gtk.h>
 #include <webkit/webkit.h>
 
+#include <chrono>
 #include <cstdio>
 #include <utility>
 
 #include "base/path.h"
 #include "platform/linux/gtk_dialog.h"
 #include "platform/linux/xdg_folders.h"
+#include "viewer/linux/load_failure_panel.h"
 #include "viewer/linux/main_menu.h"
 #include "viewer/linux/navigation_guard.h"
 #include "viewer/linux/viewer_web_view.h"
+#include "viewer/load_failure_page.h"
 #include "viewer/main_thread_clipboard.h"
 #include "viewer/navigation.h"
 
 namespace tv::viewer::linux_shell {
 
 using namespace platform::linux_desktop;
+
+namespace {
+
+void viewGone(GtkWidget*, gpointer shell) { static_cast<GtkShell*>(shell)->ViewGone(); }
+
+void loadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer shell) {
+  // Replies to the documents before this one must not reach it: it never sent their requests.
+  if (event == WEBKIT_LOAD_COMMITTED) static_cast<GtkShell*>(shell)->app.documentCommitted();
+}
+
+const char* terminationText(WebKitWebProcessTerminationReason reason) {
+  switch (reason) {
+    case WEBKIT_WEB_PROCESS_CRASHED: return kDisplayCrashedText;
+    case WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT: return kDisplayMemoryLimitText;
+    case WEBKIT_WEB_PROCESS_TERMINATED_BY_API: return kDisplayStoppedText;
+  }
+  return kDisplayUnknownText;
+}
+
+void webProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer shell) {
+  static_cast<GtkShell*>(shell)->WebProcessTerminated(terminationText(reason));
+}
+
+}  // namespace
 
 GtkShell::GtkShell(GtkApplication* application, std::string token)
     : app(*this, std::move(token)), application_(application) {
@@ -74,8 +101,13 @@ Status GtkShell::OpenViewer(const std::string& token) {
   if (auto started = app.createHost(clipboard, *cacheFolder); !started) return started;
 
   web_ = MakeViewerWebView(*this);
+  g_signal_connect(web_, "load-changed", G_CALLBACK(loadChanged), this);
+  g_signal_connect(web_, "web-process-terminated", G_CALLBACK(webProcessTerminated), this);
+  // The view can go before its window does (a window's disposal lets its child go first).
+  g_signal_connect(web_, "destroy", G_CALLBACK(viewGone), this);
   GtkWidget* window = gtk_application_window_new(application_);
   window_ = GTK_WINDOW(window);
+  g_signal_connect(window, "destroy", G_CALLBACK(viewGone), this);
   gtk_window_set_title(window_, kApplicationName);
   gtk_window_set_default_size(window_, 1280, 800);
   gtk_window_set_child(window_, GTK_WIDGET(web_));
@@ -88,7 +120,8 @@ Status GtkShell::OpenViewer(const std::string& token) {
   g_application_release(G_APPLICATION(application_));
 
   app.startWorker();
-  webkit_web_view_load_uri(web_, viewerPageAddress(token).c_str());
+  viewerAddress_ = viewerPageAddress(token);
+  webkit_web_view_load_uri(web_, viewerAddress_.c_str());
   return Ok();
 }
 
@@ -101,6 +134,7 @@ Result<std::string> GtkShell::UserRecordingsFolder() { return UserVideosFolder()
 std::string GtkShell::DragRefusedText() const { return kDragRefusedText; }
 
 void GtkShell::Shutdown() {
+  shuttingDown_ = true;
   app.shutdown();
   // Only files the page put there are ours to keep; anything else on the clipboard is not.
   if (clipboard_) clipboard_->StoreForLater(2000);
@@ -109,6 +143,22 @@ void GtkShell::Shutdown() {
 void GtkShell::ScriptMessage(const std::string& text) {
   if (!ShowsViewerDocument(web_)) return;
   app.message(text);
+}
+
+void GtkShell::WebProcessTerminated(const char* reason) {
+  // The window is closing or the application ending: an end then is no news, and nothing is to
+  // be brought back.
+  if (web_ == nullptr || shuttingDown_) return;
+  std::fprintf(stderr, "%s\n", DisplayEndedLine(reason).c_str());
+  switch (recovery_.onTerminated(std::chrono::steady_clock::now())) {
+    case Recovery::Reload: webkit_web_view_load_uri(web_, viewerAddress_.c_str()); break;
+    case Recovery::ShowFailure: ShowLoadFailure(web_, kDisplayEndedReason, viewerAddress_, kDisplayEndedAdvice); break;
+  }
+}
+
+void GtkShell::ViewGone() {
+  window_ = nullptr;
+  web_ = nullptr;
 }
 
 }  // namespace tv::viewer::linux_shell

@@ -8,6 +8,7 @@
 #include "platform/linux/gtk_clipboard.h"
 #include "viewer/app.h"
 #include "viewer/shell.h"
+#include "viewer/web_process_recovery.h"
 
 typedef struct _GtkApplication GtkApplication;
 typedef struct _GtkWindow GtkWindow;
@@ -49,12 +50,25 @@ class GtkShell final : public Shell {
   // A page message from the bridge's world; dropped unless the view shows a viewer document.
   void ScriptMessage(const std::string& text);
 
+  // The web content process has ended under the page, for the reason given in German words:
+  // reloads the viewer page, or shows the failure panel if it ended shortly before too. The host
+  // and its session stay.
+  void WebProcessTerminated(const char* reason);
+  // The window or its web view is being destroyed: from now on nothing is done with either.
+  void ViewGone();
+
   App app;
 
  private:
   GtkApplication* application_;
+  // Both cleared when the window or the view is destroyed, so that a reply, a close or a dialog
+  // that comes later finds nothing rather than a freed object.
   GtkWindow* window_ = nullptr;
   WebKitWebView* web_ = nullptr;
+  // The viewer page's address for the token that opened the window: what a reload loads.
+  std::string viewerAddress_;
+  WebProcessRecovery recovery_;
+  bool shuttingDown_ = false;
   std::shared_ptr<platform::linux_desktop::GtkClipboard> clipboard_;
 };
 

@@ -33,7 +33,7 @@ GtkWidget* label(const std::string& text, const char* cssClass) {
 
 }  // namespace
 
-void ShowLoadFailure(WebKitWebView* web, const std::string& reason, const std::string& address) {
+void ShowLoadFailure(WebKitWebView* web, const std::string& reason, const std::string& address, const char* advice) {
   auto* window = GTK_WINDOW(gtk_widget_get_root(GTK_WIDGET(web)));
   if (window == nullptr || gtk_window_get_child(window) != GTK_WIDGET(web)) return;
 
@@ -42,7 +42,7 @@ void ShowLoadFailure(WebKitWebView* web, const std::string& reason, const std::s
   gtk_widget_set_halign(panel, GTK_ALIGN_CENTER);
   gtk_box_append(GTK_BOX(panel), label(kLoadFailureHeading, "title-2"));
   gtk_box_append(GTK_BOX(panel), label(std::string("Grund: ") + reason, nullptr));
-  gtk_box_append(GTK_BOX(panel), label(kLoadFailureAdvice, nullptr));
+  gtk_box_append(GTK_BOX(panel), label(advice, nullptr));
   GtkWidget* button = gtk_button_new_with_label(kRetryText);
   gtk_widget_set_halign(button, GTK_ALIGN_CENTER);
   gtk_widget_add_css_class(button, "suggested-action");

@@ -6,10 +6,15 @@
 
 #include <string>
 
+#include "viewer/load_failure_page.h"
+
 typedef struct _WebKitWebView WebKitWebView;
 
 namespace tv::viewer::linux_shell {
 
-void ShowLoadFailure(WebKitWebView* web, const std::string& reason, const std::string& address);
+// The advice under the reason says what the user can do; a failed load's is to check the
+// connection.
+void ShowLoadFailure(WebKitWebView* web, const std::string& reason, const std::string& address,
+                     const char* advice = kLoadFailureAdvice);
 
 }  // namespace tv::viewer::linux_shell
