@@ -3,12 +3,16 @@
 #include <gtk/gtk.h>
 
 #include <memory>
+#include <vector>
 
 #include "platform/dialogs.h"
 
 namespace tv::platform::linux_desktop {
 
 namespace {
+
+// Marks the windows ShowModalMessage made, among the application's other top-level windows.
+constexpr const char* kModalMessageKey = "tarvelinde-modal-message";
 
 const char* iconName(MessageKind kind) {
   switch (kind) {
@@ -50,6 +54,7 @@ GtkWidget* messageContent(const std::string& text, MessageKind kind, GtkWidget* 
 
 void ShowModalMessage(GtkWindow* parent, const std::string& title, const std::string& text, MessageKind kind) {
   GtkWindow* window = GTK_WINDOW(gtk_window_new());
+  g_object_set_data(G_OBJECT(window), kModalMessageKey, window);
   if (parent != nullptr) {
     gtk_window_set_transient_for(window, parent);
     gtk_window_set_modal(window, TRUE);
@@ -77,6 +82,18 @@ void ShowModalMessage(GtkWindow* parent, const std::string& title, const std::st
   gtk_window_present(window);
   gtk_widget_grab_focus(button);
   g_main_loop_run(loop.get());
+}
+
+void CloseModalMessages() {
+  // Collected first: each destroy takes its window out of the list being walked.
+  std::vector<GtkWindow*> messages;
+  GListModel* toplevels = gtk_window_get_toplevels();
+  for (guint i = 0; i < g_list_model_get_n_items(toplevels); ++i) {
+    auto* window = static_cast<GtkWindow*>(g_list_model_get_item(toplevels, i));
+    if (g_object_get_data(G_OBJECT(window), kModalMessageKey) != nullptr) messages.push_back(window);
+    g_object_unref(window);
+  }
+  for (GtkWindow* window : messages) gtk_window_destroy(window);
 }
 
 }  // namespace tv::platform::linux_desktop

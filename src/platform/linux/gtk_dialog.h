@@ -15,4 +15,8 @@ enum class MessageKind { Info, Warning, Error };
 // message is a top-level window of the application's own rather than a dialog without a parent.
 void ShowModalMessage(GtkWindow* parent, const std::string& title, const std::string& text, MessageKind kind);
 
+// Closes every modal message that is up, as its "OK" would, so that each ShowModalMessage returns
+// to its caller (main thread): for a quit that must not wait for the user.
+void CloseModalMessages();
+
 }  // namespace tv::platform::linux_desktop
