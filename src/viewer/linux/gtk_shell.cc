@@ -9,6 +9,7 @@
 #include "base/path.h"
 #include "platform/linux/gtk_dialog.h"
 #include "platform/linux/xdg_folders.h"
+#include "viewer/linux/bench_variant.h"
 #include "viewer/linux/main_menu.h"
 #include "viewer/linux/viewer_web_view.h"
 #include "viewer/main_thread_clipboard.h"
@@ -38,6 +39,11 @@ void GtkShell::EvaluateScript(const std::string& script) {
   if (web_ == nullptr) return;
   webkit_web_view_evaluate_javascript(web_, script.data(), static_cast<gssize>(script.size()), kBridgeWorld, nullptr,
                                       nullptr, nullptr, nullptr);
+}
+
+std::string_view GtkShell::ReplyPrefix() const {
+  static const std::string_view prefix = BenchReplyPrefix(kPlainReplyPrefix);
+  return prefix;
 }
 
 void GtkShell::CloseWindow() {

@@ -12,6 +12,7 @@
 namespace tv::viewer {
 extern const std::string_view page_globals_text;
 extern const std::string_view close_relay_text;
+extern const std::string_view reply_fallback_text;
 }  // namespace tv::viewer
 
 namespace tv::viewer::linux_shell {
@@ -50,6 +51,7 @@ WebKitWebView* MakeViewerWebView(GtkShell& shell) {
                    G_CALLBACK(scriptMessage), &shell);
   addScript(manager, bridgeScript(bridgeScriptTemplate, TV_PORTAL_ORIGIN, TV_VERSION), kBridgeWorld);
   addScript(manager, std::string(close_relay_text), kBridgeWorld);
+  addScript(manager, std::string(reply_fallback_text), kBridgeWorld);
   addScript(manager, bridgeScript(page_globals_text, TV_PORTAL_ORIGIN, TV_VERSION), nullptr);
 
   auto* web = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", manager, nullptr));
