@@ -5,10 +5,10 @@
 #include <string>
 
 #include "viewer/bridge_script.h"
+#include "viewer/linux/bench_variant.h"
 #include "viewer/linux/gtk_shell.h"
 #include "viewer/linux/navigation_guard.h"
 #include "viewer/linux/test_trust.h"
-#include "viewer/linux/web_process_memory.h"
 
 namespace tv::viewer {
 extern const std::string_view page_globals_text;
@@ -55,11 +55,12 @@ WebKitWebView* MakeViewerWebView(GtkShell& shell) {
   addScript(manager, std::string(reply_fallback_text), kBridgeWorld);
   addScript(manager, bridgeScript(page_globals_text, TV_PORTAL_ORIGIN, TV_VERSION), nullptr);
 
-  WebKitWebContext* context = MakeWebContext();
+  // The engine's default web context, whose memory settings served best (a benchmark variant aside).
+  // A variant's context is kept for the process's life, as the view is.
+  WebKitWebContext* context = BenchWebContext();
   auto* web = WEBKIT_WEB_VIEW(
       g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", manager, "web-context", context, nullptr));
   g_object_unref(manager);
-  // The context is kept for the process's life, as the view is: the view may not hold it by itself.
   TrustTestCertificate(webkit_web_view_get_network_session(web));
   GuardNavigation(web);
   gtk_widget_set_hexpand(GTK_WIDGET(web), TRUE);
