@@ -317,7 +317,7 @@ class ReadStep {
     read_.ID = 1;
     read_.Length = kBlock;
     const std::string head = R"({"rid":0,"data":")";
-    dataAt_ = (script_ ? std::strlen(tv::viewer::kReplyPrefix) : 0) + head.size();
+    dataAt_ = (script_ ? tv::viewer::kReplyPrefix.size() : 0) + head.size();
   }
   bool Due() const { return false; }
   void Rotate() {}
@@ -326,7 +326,7 @@ class ReadStep {
     // The block's buffer and the text's are kept from one read to the next, as the viewer keeps them.
     Response response = bench_.host.Handle(read_, std::move(room_));
     if (script_) {
-      tv::viewer::ReplyScriptInto(response, text_);
+      tv::viewer::ReplyScriptInto(tv::viewer::kReplyPrefix, response, text_);
     } else {
       text_.clear();
       tv::connector::AppendResponseJson(response, text_);
@@ -699,7 +699,7 @@ class ReadShell : public RoadShell {
       return script.find("\"files\"") == std::string::npos ? script.substr(0, 200) : std::string();
     }
     const size_t block =
-        static_cast<size_t>(std::strtoul(script.c_str() + std::strlen(tv::viewer::kReplyPrefix) + 7, nullptr, 10));
+        static_cast<size_t>(std::strtoul(script.c_str() + tv::viewer::kReplyPrefix.size() + 7, nullptr, 10));
     const std::string head = std::string(tv::viewer::kReplyPrefix) + R"({"rid":)" + std::to_string(block) +
                              R"(,"data":")" + (block < file_.heads.size() ? file_.heads[block] : "?");
     return script.compare(0, head.size(), head) != 0 ? "answered another block: " + script.substr(0, 200)

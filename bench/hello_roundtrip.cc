@@ -47,7 +47,7 @@ bool RoundTrip(Viewer& viewer) {
   viewer.app->message(kHello);
   viewer.shell.waitForPost();
   viewer.app->drain();
-  return viewer.shell.last.size() == std::char_traits<char>::length(tv::viewer::kReplyPrefix) + 10;
+  return viewer.shell.last.size() == tv::viewer::kReplyPrefix.size() + 10;
 }
 
 #if defined(__linux__)

@@ -1,29 +1,38 @@
-// The Linux viewer's two bulk paths end to end in the real engine, next to the engine's own
-// ceiling for the same message shapes, measured in the same run:
+// The Linux viewer's two bulk paths end to end in the real engine, against the least work that any
+// implementation of the bridge protocol must do there (bench_engine_ceiling), in rounds interleaved
+// in one run:
 //   page -> file: 256 MiB through the bridge into the session folder ("chunk");
-//   file -> page: 256 MiB of a file on the clipboard read into the page ("read").
-// Rates are MB/s (10^6 bytes per second); a ratio is end-to-end / ceiling.
+//   file -> page: 256 MiB of a file on the clipboard read into the page ("read");
+// each by the viewer as it is, by the viewer with the guarded reply call, and by the ceiling in the
+// page's own script world and in a named one. Then 2 GiB reads by the viewer as it is, with memory
+// pressure settings for its web process on trial, and with the guarded call, interleaved too.
+// Every rate counts raw block bytes (65,536 a block) on both sides, in MB/s (10^6 bytes a second);
+// a ratio is the median of the per-round ratios, with their range. Peaks are resident memory in MiB:
+// the viewer's from its high-water mark, its web process's sampled every 100 ms and from its own
+// high-water mark before it ends.
 //   node engine_bench.mjs CEILING_PROGRAM VIEWER CLIPBOARD_HOLDER PORT
-import { execFileSync } from "node:child_process";
-import { openSync, writeSync, closeSync, readFileSync } from "node:fs";
+// TV_BENCH_ROUNDS (default 5) and TV_BENCH_BIG_ROUNDS (default 2) set the number of rounds,
+// TV_BENCH_MEMORY_TRIAL the settings on trial (LIMIT_MB:CONSERVATIVE:STRICT:POLL_SECONDS).
+import { spawn } from "node:child_process";
+import { randomFillSync } from "node:crypto";
+import { closeSync, openSync, readFileSync, writeSync } from "node:fs";
+import { loadavg } from "node:os";
 import { join } from "node:path";
 
 import { Portal, makeCertificate, scenarioToken } from "../../tests/linux/portal/portal.mjs";
 import { holdClipboard, makeHome, startViewer } from "../../tests/linux/harness.mjs";
 
 const [ceilingProgram, viewerProgram, holderProgram, port] = process.argv.slice(2);
+const rounds = Number(process.env.TV_BENCH_ROUNDS ?? 5);
+const bigRounds = Number(process.env.TV_BENCH_BIG_ROUNDS ?? 2);
+const BLOCK = 65536;
+const SMALL = 256 * 1024 * 1024;
+const BIG = 2 * 1024 * 1024 * 1024;
+const PLAIN_REPLY = "window.__tarvelindeNativeReply(";
 const mb = (bytes, seconds) => bytes / seconds / 1e6;
+const mib = (kib) => kib / 1024;
 
-const ceiling = JSON.parse(execFileSync(ceilingProgram, { encoding: "utf8" }).trim().split("\n").pop());
-
-const certificate = makeCertificate();
-const portal = await new Portal({ port: Number(port), certificate }).start();
-
-// CPU seconds a process has used so far, and the processes it started (the engine's web process).
-const cpuSeconds = (pid) => {
-  const fields = readFileSync(`/proc/${pid}/stat`, "utf8").split(") ")[1].split(" ");
-  return (Number(fields[11]) + Number(fields[12])) / 100;
-};
+// The processes a process started, and theirs.
 const children = (pid) => {
   try {
     return readFileSync(`/proc/${pid}/task/${pid}/children`, "utf8").trim().split(/\s+/).filter(Boolean).map(Number);
@@ -32,61 +41,205 @@ const children = (pid) => {
   }
 };
 const family = (pid) => [pid, ...children(pid).flatMap(family)];
-const names = (pid) => readFileSync(`/proc/${pid}/comm`, "utf8").trim();
-const cpuByName = (pid) => {
-  const usage = {};
-  for (const member of family(pid)) {
-    try {
-      usage[names(member)] = (usage[names(member)] ?? 0) + cpuSeconds(member);
-    } catch {}
+const statusKiB = (pid, field) => {
+  try {
+    return Number(new RegExp(`${field}:\\s+(\\d+)`).exec(readFileSync(`/proc/${pid}/status`, "utf8"))?.[1] ?? 0);
+  } catch {
+    return 0;
   }
-  return usage;
+};
+// The kernel keeps 15 characters of a name: "WebKitWebProces".
+const isWebProcess = (pid) => {
+  try {
+    return readFileSync(`/proc/${pid}/comm`, "utf8").startsWith("WebKitWebProc");
+  } catch {
+    return false;
+  }
 };
 
-// Peak resident memory of a process, from the kernel's own high-water mark.
-const peakKiB = (pid) => Number(/VmHWM:\s+(\d+)/.exec(readFileSync(`/proc/${pid}/status`, "utf8"))[1]);
+// Peak resident memory of a process and of its web processes while it runs; stop() before it ends.
+function watchMemory(pid) {
+  let web = 0;
+  const look = (field) => {
+    for (const member of family(pid)) if (member !== pid && isWebProcess(member)) web = Math.max(web, statusKiB(member, field));
+  };
+  const timer = setInterval(() => look("VmRSS"), 100);
+  let peaks;
+  return {
+    stop() {
+      if (peaks) return peaks;
+      clearInterval(timer);
+      look("VmHWM");
+      peaks = { ownPeakMiB: mib(statusKiB(pid, "VmHWM")), webPeakMiB: mib(web) };
+      return peaks;
+    },
+  };
+}
 
-async function run(scenario, home) {
+const certificate = makeCertificate();
+const portal = await new Portal({ port: Number(port), certificate }).start();
+
+// One viewer run of a bench scenario; env picks a variant of the test build.
+async function viewerRun(scenario, home, env = {}) {
   const since = portal.reports.length;
   const viewer = startViewer({ home, args: [`tarvelinde-viewer:${scenarioToken(scenario)}`], certificate: certificate.cert,
-    program: viewerProgram });
-  await portal.waitFor("viewer", { since, timeout: 60000 });
-  const before = cpuByName(viewer.child.pid);
-  const result = await portal.waitFor(scenario, { since, timeout: 600000 });
-  const after = cpuByName(viewer.child.pid);
-  const peak = peakKiB(viewer.child.pid);
-  await viewer.stop();
-  // Share of one core each process was busy for while the bytes travelled.
-  const busy = Object.fromEntries(Object.entries(after).map(([name, seconds]) =>
-    [name, Number(((seconds - (before[name] ?? 0)) / result.seconds).toFixed(2))]));
-  return { ...result, peakKiB: peak, busy };
+    program: viewerProgram, env });
+  const memory = watchMemory(viewer.child.pid);
+  try {
+    await portal.waitFor("viewer", { since, timeout: 60000 });
+    const result = await portal.waitFor(scenario, { since, timeout: 600000 });
+    if (result.error || result.errors?.length) throw new Error(`${scenario}: ${JSON.stringify(result)}`);
+    return { MBps: mb(result.bytes, result.seconds), seconds: result.seconds, ...memory.stop() };
+  } finally {
+    memory.stop();
+    await viewer.stop();
+  }
 }
 
-const send = await run("benchsend", makeHome());
+// One run of the ceiling program in a world: both directions, 256 MiB each.
+function ceilingRun(world) {
+  return new Promise((resolve, reject) => {
+    const child = spawn(ceilingProgram, [world, String(SMALL / BLOCK), PLAIN_REPLY], { stdio: ["ignore", "pipe", "inherit"] });
+    const memory = watchMemory(child.pid);
+    let out = "";
+    child.stdout.on("data", (part) => {
+      out += part;
+      // The program prints when it is done; its web process is still there to be looked at.
+      if (out.includes("\n")) memory.stop();
+    });
+    const timer = setTimeout(() => child.kill("SIGKILL"), 600000);
+    child.on("exit", (code) => {
+      clearTimeout(timer);
+      const peaks = memory.stop();
+      if (code !== 0) return reject(new Error(`ceiling ${world}: exit ${code}`));
+      const { bytes, page } = JSON.parse(out.trim().split("\n").pop());
+      if (page.chars !== (bytes / BLOCK) * 87384) return reject(new Error(`ceiling ${world}: ${page.chars} characters read`));
+      resolve({ send: mb(bytes, page.send), read: mb(bytes, page.read), ...peaks });
+    });
+  });
+}
+
+// A file of distinct data in every block: random bytes, each block with its number in front.
+function writeDistinctFile(path, size) {
+  const fd = openSync(path, "w");
+  try {
+    const part = Buffer.alloc(1 << 24);
+    for (let at = 0; at < size; at += part.length) {
+      randomFillSync(part);
+      for (let b = 0; b < part.length; b += BLOCK) part.writeUInt32LE((at + b) / BLOCK, b);
+      writeSync(fd, part, 0, Math.min(part.length, size - at));
+    }
+  } finally {
+    closeSync(fd);
+  }
+}
+
+const median = (values) => {
+  const sorted = [...values].sort((a, b) => a - b);
+  const middle = sorted.length >> 1;
+  return sorted.length % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
+};
+const fixed = (value, digits) => Number(value.toFixed(digits));
+const summary = (values, digits = 2) =>
+  `${fixed(median(values), digits)} (${fixed(Math.min(...values), digits)}–${fixed(Math.max(...values), digits)})`;
+
+const loadBefore = loadavg();
+const started = Date.now();
 
 const home = makeHome();
-const file = join(home.root, "bench-read.bin");
-const fd = openSync(file, "w");
-const block = Buffer.alloc(1 << 20);
-for (let i = 0; i < 256; i++) {
-  block.fill(i);
-  writeSync(fd, block);
-}
-closeSync(fd);
-const holder = await holdClipboard(file, { program: holderProgram });
+const smallFile = join(home.root, "bench-read.bin");
+writeDistinctFile(smallFile, SMALL);
+let holder = await holdClipboard(smallFile, { program: holderProgram });
 holder.release();
-const read = await run("benchread", home);
+
+// Each round runs every variant once, starting one further along each time.
+const variants = {
+  viewerSend: () => viewerRun("benchsend", makeHome()),
+  viewerRead: () => viewerRun("benchread", home),
+  guardedSend: () => viewerRun("benchsend", makeHome(), { TV_BENCH_REPLY: "guarded" }),
+  guardedRead: () => viewerRun("benchread", home, { TV_BENCH_REPLY: "guarded" }),
+  ceilingDefault: () => ceilingRun("default"),
+  ceilingNamed: () => ceilingRun("named"),
+};
+const names = Object.keys(variants);
+const results = [];
+for (let round = 0; round < rounds; round++) {
+  const result = {};
+  for (let i = 0; i < names.length; i++) {
+    const name = names[(i + round) % names.length];
+    result[name] = await variants[name]();
+  }
+  results.push(result);
+}
+holder.stop();
+
+const bigFile = join(home.root, "bench-read-2g.bin");
+writeDistinctFile(bigFile, BIG);
+holder = await holdClipboard(bigFile, { program: holderProgram });
+holder.release();
+// The viewer as it is (the engine's memory settings for the web process); with the memory pressure
+// settings of the trial (TV_BENCH_MEMORY_TRIAL); and with the guarded reply call, as it was before.
+const trial = process.env.TV_BENCH_MEMORY_TRIAL ?? "512:0.5:0.8:0.5";
+const bigVariants = {
+  viewer: () => viewerRun("benchread", home),
+  trial: () => viewerRun("benchread", home, { TV_BENCH_WEB_MEMORY: trial }),
+  guarded: () => viewerRun("benchread", home, { TV_BENCH_REPLY: "guarded" }),
+};
+const bigNames = Object.keys(bigVariants);
+const big = [];
+for (let round = 0; round < bigRounds; round++) {
+  const result = {};
+  for (let i = 0; i < bigNames.length; i++) {
+    const name = bigNames[(i + round) % bigNames.length];
+    result[name] = await bigVariants[name]();
+  }
+  big.push(result);
+}
 holder.stop();
 await portal.stop();
 
-const sendRate = mb(send.bytes, send.seconds);
-const readRate = mb(read.bytes, read.seconds);
-const result = {
-  ceiling: { pageToNativeMBps: ceiling.inboundMBps, nativeToPageMBps: ceiling.outboundMBps },
-  pageToFile: { MBps: Number(sendRate.toFixed(1)), ratioToCeiling: Number((sendRate / ceiling.inboundMBps).toFixed(2)),
-    errors: send.errors, viewerPeakMiB: Number((send.peakKiB / 1024).toFixed(1)), coresBusy: send.busy },
-  fileToPage: { MBps: Number(readRate.toFixed(1)), ratioToCeiling: Number((readRate / ceiling.outboundMBps).toFixed(2)),
-    bytes: read.bytes, viewerPeakMiB: Number((read.peakKiB / 1024).toFixed(1)), coresBusy: read.busy },
-};
-console.log(JSON.stringify(result, null, 2));
+const loadAfter = loadavg();
+const of = (name, field) => results.map((r) => r[name][field]);
+const ratios = (top, topField, bottom, bottomField) => results.map((r) => r[top][topField] / r[bottom][bottomField]);
+const lines = [
+  `Rates in MB/s (10^6 raw block bytes a second; 65,536 bytes a block on both sides); ` +
+    `median (range) of ${rounds} interleaved rounds of 256 MiB each way.`,
+  `Ceiling: the protocol's least work in the engine, nothing of ours; a ratio of 1 is the viewer at that floor.`,
+  "",
+  "1. The viewer against the ceiling (named world, as the viewer's bridge)",
+  `   page -> file  viewer ${summary(of("viewerSend", "MBps"), 1)}  ceiling named ${summary(of("ceilingNamed", "send"), 1)}` +
+    `  ceiling default ${summary(of("ceilingDefault", "send"), 1)}`,
+  `   file -> page  viewer ${summary(of("viewerRead", "MBps"), 1)}  ceiling named ${summary(of("ceilingNamed", "read"), 1)}` +
+    `  ceiling default ${summary(of("ceilingDefault", "read"), 1)}`,
+  `   ratio page -> file: ${summary(ratios("viewerSend", "MBps", "ceilingNamed", "send"))}` +
+    `   file -> page: ${summary(ratios("viewerRead", "MBps", "ceilingNamed", "read"))}`,
+  `   ratio to the default-world ceiling: page -> file ${summary(ratios("viewerSend", "MBps", "ceilingDefault", "send"))}` +
+    `   file -> page ${summary(ratios("viewerRead", "MBps", "ceilingDefault", "read"))}`,
+  `   named world / default world (the named world's cost): page -> native ` +
+    `${summary(ratios("ceilingNamed", "send", "ceilingDefault", "send"))}` +
+    `   native -> page ${summary(ratios("ceilingNamed", "read", "ceilingDefault", "read"))}`,
+  `   peak MiB, viewer process: send ${summary(of("viewerSend", "ownPeakMiB"), 0)}  read ${summary(of("viewerRead", "ownPeakMiB"), 0)}`,
+  `   peak MiB, its WebKitWebProcess: send ${summary(of("viewerSend", "webPeakMiB"), 0)}` +
+    `  read ${summary(of("viewerRead", "webPeakMiB"), 0)}`,
+  `   peak MiB, the ceiling's WebKitWebProcess (both ways): default ${summary(of("ceilingDefault", "webPeakMiB"), 0)}` +
+    `  named ${summary(of("ceilingNamed", "webPeakMiB"), 0)}`,
+  "",
+  "2. The plain reply call against the guarded one (the viewer with TV_BENCH_REPLY=guarded)",
+  `   guarded: page -> file ${summary(of("guardedSend", "MBps"), 1)}  file -> page ${summary(of("guardedRead", "MBps"), 1)}`,
+  `   plain / guarded: file -> page ${summary(ratios("viewerRead", "MBps", "guardedRead", "MBps"))}` +
+    `   page -> file ${summary(ratios("viewerSend", "MBps", "guardedSend", "MBps"))}`,
+  `   peak MiB of the web process during the 256 MiB read: plain ${summary(of("viewerRead", "webPeakMiB"), 0)}` +
+    `  guarded ${summary(of("guardedRead", "webPeakMiB"), 0)}`,
+  "",
+  `3. The web process's memory during a 2 GiB read, ${bigRounds} interleaved rounds: the viewer; with memory pressure ` +
+    `settings ${trial} (TV_BENCH_WEB_MEMORY: limit MB, conservative and strict fractions, poll seconds); with the guarded call`,
+  ...bigNames.map((name) => `   ${name.padEnd(7)} ${summary(big.map((r) => r[name].MBps), 1)} MB/s, web process peak ` +
+    `${summary(big.map((r) => r[name].webPeakMiB), 0)} MiB, viewer peak ${summary(big.map((r) => r[name].ownPeakMiB), 0)} MiB`),
+  `   rate trial / viewer: ${summary(big.map((r) => r.trial.MBps / r.viewer.MBps))}` +
+    `   viewer / guarded: ${summary(big.map((r) => r.viewer.MBps / r.guarded.MBps))}`,
+  "",
+  `Load average (1 min) before ${loadBefore[0].toFixed(1)}, after ${loadAfter[0].toFixed(1)}; ` +
+    `${((Date.now() - started) / 60000).toFixed(1)} min.`,
+];
+console.log(lines.join("\n"));
 process.exit(0);

@@ -84,7 +84,7 @@ void App::keepSpareBlock(BlockBuffer block) {
 void App::reply(const connector::Response& response) {
   // Taken, not borrowed: a shell that runs the page at once may have it reply again from inside.
   std::string script = std::move(spareScript_);
-  ReplyScriptInto(response, script);
+  ReplyScriptInto(shell_.ReplyPrefix(), response, script);
   shell_.EvaluateScript(script);
   if (script.capacity() <= kSpareScriptRoom) spareScript_ = std::move(script);
 }

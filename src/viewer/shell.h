@@ -6,8 +6,10 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "base/error.h"
+#include "viewer/reply_script.h"
 
 namespace tv::viewer {
 
@@ -20,6 +22,9 @@ class Shell {
   virtual void PostDrain() = 0;
   // Evaluates a script in the web view; the result is not observed (main thread).
   virtual void EvaluateScript(const std::string& script) = 0;
+  // How a reply script begins: the guarded call, unless the shell evaluates replies in a world where
+  // every document has a reply function (the text must outlive the shell).
+  virtual std::string_view ReplyPrefix() const { return kReplyPrefix; }
   // Closes the viewer window (main thread).
   virtual void CloseWindow() = 0;
   // Terminates the application (main thread).

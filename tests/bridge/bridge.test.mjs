@@ -17,6 +17,10 @@ const WAIT_MS = 5000;
 const TEST_MS = 60000;
 const VERSION = process.env.BRIDGE_VERSION || "1.0.36";
 const REPLY_PREFIX = "window.__tarvelindeNativeReply && window.__tarvelindeNativeReply(";
+// The Linux shell evaluates replies as plain calls in the bridge's world, where this script, run after
+// the bridge, gives every other document a reply function that does nothing.
+const PLAIN_REPLY_PREFIX = "window.__tarvelindeNativeReply(";
+const REPLY_FALLBACK = fs.readFileSync(new URL("../../src/viewer/linux/reply_fallback.js", import.meta.url), "utf8");
 
 function findChromium() {
   const fromEnv = process.env.CHROMIUM;
@@ -62,9 +66,10 @@ const PAGE_RECORDER = `
     };
   };`;
 
-function pageHtml(bridge, frameUrl) {
+function pageHtml(bridge, frameUrl, after = "") {
   const frame = frameUrl ? `<iframe src="${frameUrl}"></iframe>` : "";
-  return `<!doctype html><html><head><meta charset="utf-8"><script>${bridge}</script>` +
+  const extra = after ? `<script>${after}</script>` : "";
+  return `<!doctype html><html><head><meta charset="utf-8"><script>${bridge}</script>${extra}` +
     `<script>${PAGE_RECORDER}</script></head><body>${frame}</body></html>`;
 }
 
@@ -101,7 +106,7 @@ function startServer() {
     } else {
       const frame = url.searchParams.get("frame");
       const frameUrl = frame === "portal" ? `${portal}/frame` : frame === "other" ? `${other}/frame` : "";
-      body = pageHtml(bridge, frameUrl);
+      body = pageHtml(bridge, frameUrl, url.searchParams.has("fallback") ? REPLY_FALLBACK : "");
     }
     res.writeHead(200, { "content-type": "text/html; charset=utf-8", "cache-control": "no-store" });
     res.end(body);
@@ -220,8 +225,9 @@ for (const withWebView2 of [true, false]) {
       }
     });
 
-    test("the page globals are value-only, frozen and cannot be changed", { timeout: TEST_MS }, async () => {
-      const page = await openPage(context, `${portal}/viewer`);
+    for (const [after, query] of [["", ""], [" with the reply fallback after the bridge", "?fallback"]]) {
+    test(`the page globals are value-only, frozen and cannot be changed${after}`, { timeout: TEST_MS }, async () => {
+      const page = await openPage(context, `${portal}/viewer${query}`);
       const state = await page.evaluate(() => {
         const describe = (name) => {
           const d = Object.getOwnPropertyDescriptor(window, name);
@@ -293,6 +299,7 @@ for (const withWebView2 of [true, false]) {
       assert.deepEqual(await native(page), [{ via, body: '{"close":true}', type: "string" }]);
       await closePage(page);
     });
+    }
 
     test("accepted requests reach the native side as the JSON text of {request}", { timeout: TEST_MS }, async () => {
       const page = await openPage(context, `${portal}/viewer`);
@@ -417,6 +424,38 @@ for (const withWebView2 of [true, false]) {
     }
   });
 }
+
+test("with the reply fallback a plain reply call is delivered by the bridge and does nothing elsewhere", { timeout: TEST_MS },
+  async () => {
+    const context = await newContext(false);
+    try {
+      const bridged = [`${portal}/viewer?fallback`, `${portal}/viewer?t=abc&fallback#x`];
+      const unbridged = [`${portal}/viewer/?fallback`, `${portal}/viewer/local?t=abc&fallback`, `${portal}/?fallback`,
+        `${other}/viewer?fallback`];
+      for (const url of [...bridged, ...unbridged]) {
+        const expectBridge = bridged.includes(url);
+        const page = await openPage(context, url);
+        // A reply that throws would reject here, and show as a page error.
+        await page.evaluate(`${PLAIN_REPLY_PREFIX}{"rid":1,"data":"QUJD"})`);
+        await postAndSettle(page, page, { target: "test-probe" });
+        const state = await page.evaluate(() => {
+          const d = Object.getOwnPropertyDescriptor(window, "__tarvelindeNativeReply");
+          return {
+            replies: window.__events.filter((e) => e.data?.target === "tarvelinde-viewer").map((e) => e.data),
+            descriptor: { writable: d.writable, enumerable: d.enumerable, configurable: d.configurable, type: typeof d.value },
+            viewer: typeof window.tarvelindeLocalViewer,
+          };
+        });
+        assert.deepEqual(state.replies, expectBridge ? [{ target: "tarvelinde-viewer", rid: 1, data: "QUJD" }] : [], url);
+        assert.deepEqual(state.descriptor, { writable: false, enumerable: false, configurable: false, type: "function" }, url);
+        assert.equal(state.viewer, expectBridge ? "object" : "undefined", url);
+        assert.deepEqual(await native(page), [], url);
+        await closePage(page);
+      }
+    } finally {
+      await context.close();
+    }
+  });
 
 test("filled literals are escaped and still compare equal in the page", { timeout: TEST_MS }, async () => {
   // Host names may hold "&"; such an origin is written as \u0026 and must still match location.origin.

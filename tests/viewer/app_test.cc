@@ -131,6 +131,25 @@ TEST(AppMessage, AFullQueueIsAnsweredAtOnceWithBusy) {
   EXPECT_EQ(app.requests().size(), 256u);
 }
 
+// The shell decides how a reply script begins; the core writes every reply that way.
+TEST(AppReply, EveryReplyBeginsWithTheShellsPrefix) {
+  class PlainShell : public FakeShell {
+   public:
+    std::string_view ReplyPrefix() const override { return kPlainReplyPrefix; }
+  };
+  PlainShell shell;
+  App app(shell, "");
+  for (int i = 0; i < 256; ++i) app.message(R"({"request":{"rid":1,"cmd":"hello"}})");
+  app.message(R"({"request":{"rid":7,"cmd":"hello"}})");
+  connector::Response read;
+  read.RID = 3;
+  read.Block = "abc";
+  app.reply(read);
+  EXPECT_EQ(shell.scripts, (std::vector<std::string>{
+                               R"(window.__tarvelindeNativeReply({"rid":7,"error":"Lokaler Viewer ist ausgelastet"}))",
+                               R"(window.__tarvelindeNativeReply({"rid":3,"data":"YWJj"}))"}));
+}
+
 // A home folder of its own, as HOME.
 class AppWithHost : public ::testing::Test {
  protected:

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 
 namespace tv::viewer {
 namespace {
@@ -10,11 +11,26 @@ namespace {
 TEST(ReplyScript, PrefixJsonAndClosingParenthesisOnly) {
   connector::Response hello;
   hello.RID = 5;
-  EXPECT_EQ(ReplyScript(hello), "window.__tarvelindeNativeReply && window.__tarvelindeNativeReply({\"rid\":5})");
   connector::Response busy;
   busy.RID = 7;
   busy.Error = "Lokaler Viewer ist ausgelastet";
-  EXPECT_EQ(ReplyScript(busy), std::string(kReplyPrefix) + R"({"rid":7,"error":"Lokaler Viewer ist ausgelastet"}))");
+  struct Case {
+    std::string_view prefix;
+    const connector::Response& response;
+    std::string script;
+  };
+  for (const auto& [prefix, response, script] : {
+           Case{kReplyPrefix, hello, R"(window.__tarvelindeNativeReply && window.__tarvelindeNativeReply({"rid":5}))"},
+           Case{kPlainReplyPrefix, hello, R"(window.__tarvelindeNativeReply({"rid":5}))"},
+           Case{kReplyPrefix, busy,
+                R"(window.__tarvelindeNativeReply && window.__tarvelindeNativeReply()"
+                R"({"rid":7,"error":"Lokaler Viewer ist ausgelastet"}))"},
+           Case{kPlainReplyPrefix, busy,
+                R"(window.__tarvelindeNativeReply({"rid":7,"error":"Lokaler Viewer ist ausgelastet"}))"},
+       }) {
+    EXPECT_EQ(ReplyScript(response, prefix), script);
+  }
+  EXPECT_EQ(ReplyScript(hello), ReplyScript(hello, kReplyPrefix)) << "the guarded call unless told otherwise";
 }
 
 // The reply is evaluated as a script, so no text of the page may end the script element or a
@@ -36,9 +52,11 @@ TEST(ReplyScript, IntoAKeptBufferReplacesWhatItHeld) {
   error.RID = 4;
   error.Error = "nein";
   std::string out(100000, 'X');
-  for (const auto* response : {&read, &error, &read}) {
-    ReplyScriptInto(*response, out);
-    EXPECT_EQ(out, ReplyScript(*response));
+  for (const auto prefix : {kReplyPrefix, kPlainReplyPrefix, kReplyPrefix}) {
+    for (const auto* response : {&read, &error, &read}) {
+      ReplyScriptInto(prefix, *response, out);
+      EXPECT_EQ(out, ReplyScript(*response, prefix));
+    }
   }
   EXPECT_EQ(out, std::string(kReplyPrefix) + R"({"rid":3,"data":"YWJj"}))");
 }

@@ -10,6 +10,7 @@
 #include "base/path.h"
 #include "platform/linux/gtk_dialog.h"
 #include "platform/linux/xdg_folders.h"
+#include "viewer/linux/bench_variant.h"
 #include "viewer/linux/load_failure_panel.h"
 #include "viewer/linux/main_menu.h"
 #include "viewer/linux/navigation_guard.h"
@@ -66,6 +67,11 @@ void GtkShell::EvaluateScript(const std::string& script) {
   if (web_ == nullptr) return;
   webkit_web_view_evaluate_javascript(web_, script.data(), static_cast<gssize>(script.size()), kBridgeWorld, nullptr,
                                       nullptr, nullptr, nullptr);
+}
+
+std::string_view GtkShell::ReplyPrefix() const {
+  static const std::string_view prefix = BenchReplyPrefix(kPlainReplyPrefix);
+  return prefix;
 }
 
 void GtkShell::CloseWindow() {

@@ -32,6 +32,9 @@ class GtkShell final : public Shell {
 
   void PostDrain() override;
   void EvaluateScript(const std::string& script) override;
+  // Replies run in the bridge's world, where every top document has a reply function (the bridge's,
+  // or one that does nothing): the plain call, which the engine parses several times faster.
+  std::string_view ReplyPrefix() const override;
   void CloseWindow() override;
   void Terminate() override;
   void ScheduleNoLaunchLink(double seconds) override;

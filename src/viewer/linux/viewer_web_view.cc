@@ -6,6 +6,7 @@
 #include <string>
 
 #include "viewer/bridge_script.h"
+#include "viewer/linux/bench_variant.h"
 #include "viewer/linux/gtk_shell.h"
 #include "viewer/linux/navigation_filter.h"
 #include "viewer/linux/navigation_guard.h"
@@ -15,6 +16,7 @@
 namespace tv::viewer {
 extern const std::string_view page_globals_text;
 extern const std::string_view close_relay_text;
+extern const std::string_view reply_fallback_text;
 }  // namespace tv::viewer
 
 namespace tv::viewer::linux_shell {
@@ -53,6 +55,7 @@ WebKitWebView* MakeViewerWebView(GtkShell& shell) {
                    G_CALLBACK(scriptMessage), &shell);
   addScript(manager, bridgeScript(bridgeScriptTemplate, TV_PORTAL_ORIGIN, TV_VERSION), kBridgeWorld);
   addScript(manager, std::string(close_relay_text), kBridgeWorld);
+  addScript(manager, std::string(reply_fallback_text), kBridgeWorld);
   addScript(manager, bridgeScript(page_globals_text, TV_PORTAL_ORIGIN, TV_VERSION), nullptr);
   // Without the filter the viewer still keeps foreign pages out, at their response instead of
   // before their request: worth a line, not worth refusing to work.
@@ -60,7 +63,11 @@ WebKitWebView* MakeViewerWebView(GtkShell& shell) {
     std::fprintf(stderr, "Inhaltsfilter: %s\n", filtered.error().text().c_str());
   }
 
-  auto* web = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", manager, nullptr));
+  // The engine's default web context, whose memory settings served best (a benchmark variant aside).
+  // A variant's context is kept for the process's life, as the view is.
+  WebKitWebContext* context = BenchWebContext();
+  auto* web = WEBKIT_WEB_VIEW(
+      g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", manager, "web-context", context, nullptr));
   g_object_unref(manager);
   TrustTestCertificate(webkit_web_view_get_network_session(web));
   GuardNavigation(web);

@@ -13,12 +13,14 @@ const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 // Requests a bulk scenario keeps on their way at once; the queue holds 256.
 const LANES = 64;
 
-// Replies by rid; replies nobody waits for are kept for the scenario to look at.
+// Replies by rid; every reply is kept for the scenario to look at, but for the bulk scenarios, where
+// keeping them would keep gigabytes alive and measure the page's garbage collector.
 const waiting = new Map();
 const replies = [];
+let keepReplies = true;
 window.addEventListener("message", (event) => {
   if (event.source !== window || event.data?.target !== "tarvelinde-viewer") return;
-  replies.push(event.data);
+  if (keepReplies) replies.push(event.data);
   const resolve = waiting.get(event.data.rid);
   if (resolve) {
     waiting.delete(event.data.rid);
@@ -213,11 +215,14 @@ const scenarios = {
     tarvelindeLocalViewer.close();
   },
 
-  // 256 MiB through the bridge into a file, LANES requests on their way. The blocks come from 64
-  // encoded ones, so that the page's own base64 work stays out of it.
+  // 256 MiB through the bridge into a file, LANES requests on their way. Every block is one of its
+  // own: its number in its first six bytes, then one of 64 encoded blocks, so that the page's own
+  // base64 work stays out of it (the engine benchmark's ceiling makes its blocks the same way).
   async benchsend() {
+    keepReplies = false;
     const total = 256 * 1024 * 1024;
     const encoded = Array.from({ length: 64 }, (_, i) => base64(bytesOf(65536, i + 1)));
+    const stamp = (n) => btoa(String.fromCharCode(n & 255, (n >>> 8) & 255, (n >>> 16) & 255, n >>> 24, 0, 0));
     const begun = await ask({ cmd: "begin", id: 9, name: "bench.bin", size: total });
     const started = performance.now();
     let next = 0;
@@ -225,7 +230,8 @@ const scenarios = {
     const lane = async () => {
       while (next < total / 65536) {
         const block = next++;
-        const reply = await ask({ cmd: "chunk", id: 9, offset: block * 65536, data: encoded[block % 64] });
+        const data = stamp(block) + encoded[block % 64].slice(8);
+        const reply = await ask({ cmd: "chunk", id: 9, offset: block * 65536, data });
         if (reply.error) errors.push(reply.error);
       }
     };
@@ -235,8 +241,9 @@ const scenarios = {
     await report({ kind: "benchsend", bytes: total, seconds, begun, finished, errors: errors.slice(0, 3) });
   },
 
-  // 256 MiB of a file on the clipboard read into the page in 64 KiB blocks, LANES on their way.
+  // The file on the clipboard read into the page in 64 KiB blocks, LANES on their way.
   async benchread() {
+    keepReplies = false;
     const read = await ask({ cmd: "clipboard-read" });
     const offer = read.files?.[0];
     if (!offer) return report({ kind: "benchread", error: read.error ?? "no file" });
