@@ -62,7 +62,13 @@ Status Host::init() {
 
 Status Host::cleanCache() {
   auto clipboardPaths = Clipboard->ClipboardFiles();
-  if (!clipboardPaths) return Fail(Error::Wrap("Lokale Zwischenablage prüfen: %w", std::move(clipboardPaths.error())));
+  if (!clipboardPaths) {
+    // A clipboard that cannot be read (its owner does not answer; under Wayland nothing is known of
+    // it before the window has had the keyboard) may hold files of any stale folder, and a viewer
+    // that never starts helps nobody: every folder stays for a later start to judge.
+    reportCleanupFailure("Lokale Zwischenablage prüfen", clipboardPaths.error());
+    return Ok();
+  }
   auto names = fs::ListAt(root);
   if (!names) return Fail(std::move(names.error()));
   // One order on every file system.

@@ -144,19 +144,21 @@ TEST(HostStart, CleansOnlyStaleUnusedSessionFolders) {
   h.host.Close();
 }
 
-TEST(HostStart, UnreadableClipboardStopsStartBeforeAnythingIsRemoved) {
+TEST(HostStart, UnreadableClipboardKeepsEveryStaleFolderAndTheStartGoesOn) {
   TempDir tmp;
   const std::string root = tmp / "root";
   ASSERT_TRUE(fs::MakeDirAll(root + "/session-old", 0700));
   Age(root + "/session-old", -48 * kHour);
   HostOnRoot h(root);
-  h.clipboard->filesError = "Pasteboard nicht erreichbar";
+  h.clipboard->filesError = "Die Zwischenablage antwortet nicht";
+  ::testing::internal::CaptureStderr();
   auto started = h.host.Start();
-  ASSERT_THAT(started, ErrorText("Lokale Zwischenablage prüfen: Pasteboard nicht erreichbar"));
-  ASSERT_NE(started.error().cause(), nullptr);
-  EXPECT_EQ(started.error().cause()->text(), "Pasteboard nicht erreichbar");
-  EXPECT_EQ(List(root), std::vector<std::string>{"session-old"});
-  EXPECT_EQ(h.host.SessionDir(), "");
+  const std::string written = ::testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(started);
+  EXPECT_EQ(written, "Lokale Zwischenablage prüfen: Die Zwischenablage antwortet nicht\n");
+  std::vector<std::string> left = List(root);
+  std::erase(left, path::Base(h.host.SessionDir()));
+  EXPECT_EQ(left, std::vector<std::string>{"session-old"});
   h.host.Close();
   EXPECT_EQ(List(root), std::vector<std::string>{"session-old"});
 }
