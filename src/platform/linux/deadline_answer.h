@@ -26,8 +26,8 @@ class DeadlineAnswer : public std::enable_shared_from_this<DeadlineAnswer<T>> {
     std::shared_ptr<DeadlineAnswer> made(new DeadlineAnswer(std::move(answer), std::move(lateText)));
     // The timer holds the answer weakly: what keeps it is the operation's callback, which GIO may
     // still call long after the deadline.
-    made->timer_ = g_timeout_add_full(G_PRIORITY_DEFAULT, deadlineMs, expired,
-                                      new std::weak_ptr<DeadlineAnswer>(made), forgetWeak);
+    made->timer_ = g_timeout_add_full(G_PRIORITY_DEFAULT, deadlineMs, expired, new std::weak_ptr<DeadlineAnswer>(made),
+                                      forgetWeak);
     return made;
   }
   DeadlineAnswer(const DeadlineAnswer&) = delete;

@@ -5,6 +5,7 @@
 #include <gdk/wayland/gdkwayland.h>
 #endif
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <string>
@@ -179,7 +180,55 @@ bool confirmOnWayland(GdkClipboard* clipboard, GdkContentProvider* content, Asyn
 
 }  // namespace
 
-GtkClipboard::GtkClipboard() : clipboard_(gdk_display_get_clipboard(gdk_display_get_default())) {}
+#ifdef GDK_WINDOWING_WAYLAND
+namespace {
+
+// The time of the last input event of ours, by whichever device had it last; 0 before any.
+guint32 lastInputTime(GdkDisplay* display) {
+  GdkSeat* seat = gdk_display_get_default_seat(display);
+  if (seat == nullptr) return 0;
+  guint32 latest = 0;
+  for (GdkDevice* device : {gdk_seat_get_keyboard(seat), gdk_seat_get_pointer(seat)}) {
+    if (device != nullptr) latest = std::max(latest, gdk_device_get_timestamp(device));
+  }
+  return latest;
+}
+
+}  // namespace
+#endif
+
+GtkClipboard::GtkClipboard() : clipboard_(gdk_display_get_clipboard(gdk_display_get_default())) {
+  if (clipboard_ != nullptr) {
+    changedHandler_ = g_signal_connect_swapped(clipboard_, "changed",
+                                               G_CALLBACK(+[](GtkClipboard* self) { self->clipboardChanged(); }), this);
+  }
+}
+
+GtkClipboard::~GtkClipboard() {
+  if (changedHandler_ != 0) g_signal_handler_disconnect(clipboard_, changedHandler_);
+}
+
+void GtkClipboard::clipboardChanged() {
+#ifdef GDK_WINDOWING_WAYLAND
+  if (gdk_clipboard_is_local(clipboard_)) return;
+  foreignContentSeen_ = true;
+  inputAtForeignContent_ = lastInputTime(gdk_clipboard_get_display(clipboard_));
+#endif
+}
+
+bool GtkClipboard::compositorWouldTake() {
+#ifdef GDK_WINDOWING_WAYLAND
+  GdkDisplay* display = gdk_clipboard_get_display(clipboard_);
+  if (!GDK_IS_WAYLAND_DISPLAY(display)) return true;
+  const guint32 input = lastInputTime(display);
+  // Without any input event GDK has no serial to give; a compositor may still take it when
+  // nothing at all is on the clipboard, which we cannot tell from here, so this says no.
+  if (input == 0) return false;
+  return !foreignContentSeen_ || input > inputAtForeignContent_;
+#else
+  return true;
+#endif
+}
 
 bool GtkClipboard::contentKnown() {
 #ifdef GDK_WINDOWING_WAYLAND
@@ -243,7 +292,7 @@ void GtkClipboard::ReadText(Answer<std::string> answer) {
 }
 
 void GtkClipboard::WriteFiles(const std::vector<std::string>& paths, Answer<bool> answer) {
-  if (clipboard_ == nullptr) return answer(Fail(kSetFailedText));
+  if (clipboard_ == nullptr || !compositorWouldTake()) return answer(Fail(kSetFailedText));
   std::string uriList;
   std::string copied = "copy";
   GSList* files = nullptr;

@@ -7,6 +7,8 @@
 
 #include "platform/async_clipboard.h"
 
+#include <cstdint>
+
 typedef struct _GdkClipboard GdkClipboard;
 
 namespace tv::platform::linux_desktop {
@@ -15,6 +17,9 @@ class GtkClipboard final : public AsyncClipboard {
  public:
   // The default display's clipboard; made on the main thread once GTK is initialised.
   GtkClipboard();
+  ~GtkClipboard() override;
+  GtkClipboard(const GtkClipboard&) = delete;
+  GtkClipboard& operator=(const GtkClipboard&) = delete;
 
   void ReadFiles(Answer<std::vector<std::string>> answer) override;
   void ReadText(Answer<std::string> answer) override;
@@ -29,9 +34,19 @@ class GtkClipboard final : public AsyncClipboard {
   // Under Wayland a client learns the clipboard's content only once one of its windows has had
   // the keyboard: until then an empty clipboard cannot be told from one that is not known yet.
   bool contentKnown();
+  // Under Wayland the compositor takes a selection only with an input event of ours newer than the
+  // selection it holds, and drops it without a word otherwise; GDK would then take our own stale
+  // content for the clipboard's from then on.
+  bool compositorWouldTake();
+  void clipboardChanged();
 
   GdkClipboard* clipboard_;
+  unsigned long changedHandler_ = 0;
   bool everActive_ = false;
+  // The last input event's time (as GDK's devices tell it) when another program's content last
+  // came in; 0 before any.
+  uint32_t inputAtForeignContent_ = 0;
+  bool foreignContentSeen_ = false;
 };
 
 }  // namespace tv::platform::linux_desktop
