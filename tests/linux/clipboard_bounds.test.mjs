@@ -8,7 +8,7 @@ import { after, before, describe, test } from "node:test";
 
 import { Portal, makeCertificate, scenarioToken } from "./portal/portal.mjs";
 import {
-  exitWithin, holdClipboard, holderProgram, makeHome, pressKeys, sleep, startViewer, windowsOf,
+  exitWithin, holdClipboard, holderProgram, makeHome, pressKeys, screenshot, sleep, startViewer, windowsOf,
 } from "./harness.mjs";
 
 const port = Number(process.env.TV_PORTAL_PORT);
@@ -82,6 +82,9 @@ describe("clipboard owners that never answer", () => {
     try {
       await report("hello", since);
       assert.equal((await windowsOf(viewer.child.pid)).length, 1);
+      await sleep(500);
+      const shot = await screenshot(join(process.env.TV_SHOTS ?? "/tmp", "stopped-owner-start.png"));
+      assert.ok(shot.marker > 0.02, `the page's marker is on screen (${shot.marker})`);
       assert.equal(home.sessions().length, 1);
       assert.match(viewer.stderr, new RegExp(`Lokale Zwischenablage prüfen: ${noAnswer}\n`));
     } finally {
@@ -102,14 +105,49 @@ describe("clipboard text", () => {
     ];
     for (const row of rows) {
       const owner = await startOwner(holderProgram, ["--text-hex", row.hex]);
-      const { viewer, since } = await open("cliptext");
+      const { viewer, since } = await open("clipread");
       try {
-        const { read } = await report("cliptext", since);
+        const { read } = await report("clipread", since);
         assert.deepEqual([read.error, read.text], [undefined, row.text], row.hex);
       } finally {
         owner.stop();
         await viewer.stop();
       }
+    }
+  });
+});
+
+describe("clipboard files", () => {
+  test("files offered only as a copied-files list are offered to the page", async () => {
+    const home = makeHome();
+    const file = join(home.root, "nur kopiert.txt");
+    writeFileSync(file, "kopiert\n");
+    const owner = spawn("xclip", ["-quiet", "-selection", "clipboard", "-t", "x-special/gnome-copied-files", "-i"],
+      { stdio: ["pipe", "ignore", "pipe"] });
+    owner.stdin.end(`copy\nfile://${encodeURI(file)}`);
+    await sleep(500);
+    const { viewer, since } = await open("clipread", { home });
+    try {
+      const { read } = await report("clipread", since);
+      assert.equal(read.error, undefined);
+      assert.deepEqual(read.files.map((f) => [f.name, f.size]), [["nur kopiert.txt", 8]]);
+    } finally {
+      owner.kill("SIGKILL");
+      await viewer.stop();
+    }
+  });
+
+  test("a received file put on the clipboard reads back as that held file", async () => {
+    const { viewer, since } = await open("clipback");
+    try {
+      const back = await report("clipback", since);
+      assert.deepEqual(back.errors, []);
+      assert.equal(back.written.error, undefined);
+      assert.equal(back.read.error, undefined);
+      assert.equal(back.read.remote, true);
+      assert.deepEqual(back.read.files.map((f) => [f.name, f.size, f.remoteId]), [["zurück.txt", 7, 4]]);
+    } finally {
+      await viewer.stop();
     }
   });
 });

@@ -66,12 +66,19 @@ TEST(ClipboardFormats, InvalidBytesBecomeOneReplacementEach) {
   };
   const std::string fffd = "\xEF\xBF\xBD";
   const row rows[] = {
-      {"a\xFF\xFE" "b", "a" + fffd + fffd + "b"},
+      {"a\xFF\xFE"
+       "b",
+       "a" + fffd + fffd + "b"},
       {"\xC3\xA4\xC3", "\xC3\xA4" + fffd},
       // A surrogate's and an overlong form's bytes are each invalid on their own.
       {"\xED\xA0\x80", fffd + fffd + fffd},
       {"\xC0\xAF", fffd + fffd},
-      {"Gr\xC3\xBC\xC3\x9F" "e " + fffd, "Gr\xC3\xBC\xC3\x9F" "e " + fffd},
+      {"Gr\xC3\xBC\xC3\x9F"
+       "e " +
+           fffd,
+       "Gr\xC3\xBC\xC3\x9F"
+       "e " +
+           fffd},
       {std::string("a\0b", 3), std::string("a\0b", 3)},
       {"", ""},
   };
