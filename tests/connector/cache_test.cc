@@ -163,6 +163,43 @@ TEST(HostStart, UnreadableClipboardKeepsEveryStaleFolderAndTheStartGoesOn) {
   EXPECT_EQ(List(root), std::vector<std::string>{"session-old"});
 }
 
+// What start-up had to leave is done by the first "clipboard-read" that can read the clipboard,
+// once, with the files that read found.
+TEST(HostStart, StaleFoldersLeftAtStartGoWithTheFirstClipboardReadThatCanRead) {
+  TempDir tmp;
+  const std::string root = tmp / "root";
+  for (const char* name : {"session-old", "session-clipped"}) {
+    ASSERT_TRUE(fs::MakeDirAll(root + "/" + name + "/1", 0700));
+  }
+  WriteFile(root + "/session-clipped/1/bild.png", "png");
+  for (const char* name : {"session-old", "session-clipped"}) Age(root + "/" + name, -48 * kHour);
+  HostOnRoot h(root);
+  h.clipboard->filesError = "Die Zwischenablage antwortet nicht";
+  ::testing::internal::CaptureStderr();
+  ASSERT_TRUE(h.host.Start());
+  EXPECT_EQ(h.host.Handle(testing_support::Cmd("clipboard-read")).Error, "Die Zwischenablage antwortet nicht");
+  ::testing::internal::GetCapturedStderr();
+  const std::string session = path::Base(h.host.SessionDir());
+  auto stale = [&] {
+    std::vector<std::string> left = List(root);
+    std::erase(left, session);
+    return left;
+  };
+  EXPECT_EQ(stale(), (std::vector<std::string>{"session-clipped", "session-old"}));
+
+  h.clipboard->filesError.reset();
+  h.clipboard->files = {root + "/session-clipped/1/bild.png"};
+  Response read = h.host.Handle(testing_support::Cmd("clipboard-read"));
+  EXPECT_EQ(read.Error, "");
+  ASSERT_EQ(read.Files.size(), 1u);
+  EXPECT_EQ(stale(), std::vector<std::string>{"session-clipped"});
+
+  h.clipboard->files = {};
+  EXPECT_EQ(h.host.Handle(testing_support::Cmd("clipboard-read")).Error, "");
+  EXPECT_EQ(stale(), std::vector<std::string>{"session-clipped"}) << "only once, with the read that could";
+  h.host.Close();
+}
+
 // Two viewers on one cache root: a session folder is stale only when no running host holds it,
 // whatever its age.
 TEST(HostStart, LiveSessionFolderOfAnotherHostStaysWhateverItsAge) {
