@@ -176,12 +176,6 @@ bool confirmOnWayland(GdkClipboard* clipboard, GdkContentProvider* content, Asyn
   wl_display_flush(wayland);
   return true;
 }
-#endif
-
-}  // namespace
-
-#ifdef GDK_WINDOWING_WAYLAND
-namespace {
 
 // The time of the last input event of ours, by whichever device had it last; 0 before any.
 guint32 lastInputTime(GdkDisplay* display) {
@@ -193,9 +187,9 @@ guint32 lastInputTime(GdkDisplay* display) {
   }
   return latest;
 }
+#endif
 
 }  // namespace
-#endif
 
 GtkClipboard::GtkClipboard() : clipboard_(gdk_display_get_clipboard(gdk_display_get_default())) {
   if (clipboard_ != nullptr) {
