@@ -62,7 +62,26 @@ Status Host::init() {
 
 Status Host::cleanCache() {
   auto clipboardPaths = Clipboard->ClipboardFiles();
-  if (!clipboardPaths) return Fail(Error::Wrap("Lokale Zwischenablage prüfen: %w", std::move(clipboardPaths.error())));
+  if (!clipboardPaths) {
+    // A clipboard that cannot be read (its owner does not answer; under Wayland nothing is known of
+    // it before the window has had the keyboard) may hold files of any stale folder, and a viewer
+    // that never starts helps nobody: every folder stays until the clipboard can be read.
+    reportCleanupFailure("Lokale Zwischenablage prüfen", clipboardPaths.error());
+    staleLeft = true;
+    return Ok();
+  }
+  return removeStale(*clipboardPaths);
+}
+
+void Host::removeStaleLeftAtStart(const std::vector<std::string>& clipboardPaths) {
+  if (!staleLeft) return;
+  staleLeft = false;
+  if (auto removed = removeStale(clipboardPaths); !removed) {
+    reportCleanupFailure("Connector-Cache bereinigen", removed.error());
+  }
+}
+
+Status Host::removeStale(const std::vector<std::string>& clipboardPaths) {
   auto names = fs::ListAt(root);
   if (!names) return Fail(std::move(names.error()));
   // One order on every file system.
@@ -79,7 +98,7 @@ Status Host::cleanCache() {
     if (!S_ISDIR(st.st_mode)) continue;
     // A modification time in the future keeps the folder.
     if (now - modificationTime(st) < kStaleAfter) continue;
-    if (inUse(folder, *clipboardPaths)) continue;
+    if (inUse(folder, clipboardPaths)) continue;
     // A folder that cannot be judged or removed (left by a run as another user, say) must not
     // keep every later viewer from starting: it is named and passed over.
     auto live = isLive(name);

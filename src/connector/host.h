@@ -69,6 +69,11 @@ class Host {
   // Lifecycle (cache.cc).
   [[nodiscard]] Status init() TV_REQUIRES(mu);
   [[nodiscard]] Status cleanCache() TV_REQUIRES(mu);
+  // Removes the stale session folders that hold none of these clipboard paths.
+  [[nodiscard]] Status removeStale(const std::vector<std::string>& clipboardPaths) TV_REQUIRES(mu);
+  // The clean-up that start-up had to leave, once a "clipboard-read" has read the clipboard's
+  // files; its failures go to standard error, never to the command.
+  void removeStaleLeftAtStart(const std::vector<std::string>& clipboardPaths) TV_REQUIRES(mu);
   // Whether the session folder at folder holds one of the clipboard's paths.
   static bool inUse(const std::string& folder, const std::vector<std::string>& clipboardPaths);
   // Whether the folder at name of root is the live session folder of a running host.
@@ -121,6 +126,8 @@ class Host {
   // Set once a "clipboard-write" or a "drag" accepted its files, and never cleared: the clipboard or
   // the drop target may refer to them by path, so the session folder outlives the host.
   bool retain TV_GUARDED_BY(mu) = false;
+  // Set when start-up could not read the clipboard and so removed no stale folder.
+  bool staleLeft TV_GUARDED_BY(mu) = false;
   std::map<uint32_t, recording> recordings TV_GUARDED_BY(mu);  // open recordings, by recording id
 };
 

@@ -44,6 +44,7 @@ Status Host::clipboardRead(Response& response) {
   local.Clear();
   auto paths = Clipboard->ClipboardFiles();
   if (!paths) return Fail(std::move(paths.error()));
+  removeStaleLeftAtStart(*paths);
   if (paths->size() > kMaxClipboardFiles) {
     return Fail("Maximal " + std::to_string(kMaxClipboardFiles) + " Dateien gleichzeitig kopieren");
   }

@@ -144,21 +144,60 @@ TEST(HostStart, CleansOnlyStaleUnusedSessionFolders) {
   h.host.Close();
 }
 
-TEST(HostStart, UnreadableClipboardStopsStartBeforeAnythingIsRemoved) {
+TEST(HostStart, UnreadableClipboardKeepsEveryStaleFolderAndTheStartGoesOn) {
   TempDir tmp;
   const std::string root = tmp / "root";
   ASSERT_TRUE(fs::MakeDirAll(root + "/session-old", 0700));
   Age(root + "/session-old", -48 * kHour);
   HostOnRoot h(root);
-  h.clipboard->filesError = "Pasteboard nicht erreichbar";
+  h.clipboard->filesError = "Die Zwischenablage antwortet nicht";
+  ::testing::internal::CaptureStderr();
   auto started = h.host.Start();
-  ASSERT_THAT(started, ErrorText("Lokale Zwischenablage prüfen: Pasteboard nicht erreichbar"));
-  ASSERT_NE(started.error().cause(), nullptr);
-  EXPECT_EQ(started.error().cause()->text(), "Pasteboard nicht erreichbar");
-  EXPECT_EQ(List(root), std::vector<std::string>{"session-old"});
-  EXPECT_EQ(h.host.SessionDir(), "");
+  const std::string written = ::testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(started);
+  EXPECT_EQ(written, "Lokale Zwischenablage prüfen: Die Zwischenablage antwortet nicht\n");
+  std::vector<std::string> left = List(root);
+  std::erase(left, path::Base(h.host.SessionDir()));
+  EXPECT_EQ(left, std::vector<std::string>{"session-old"});
   h.host.Close();
   EXPECT_EQ(List(root), std::vector<std::string>{"session-old"});
+}
+
+// What start-up had to leave is done by the first "clipboard-read" that can read the clipboard,
+// once, with the files that read found.
+TEST(HostStart, StaleFoldersLeftAtStartGoWithTheFirstClipboardReadThatCanRead) {
+  TempDir tmp;
+  const std::string root = tmp / "root";
+  for (const char* name : {"session-old", "session-clipped"}) {
+    ASSERT_TRUE(fs::MakeDirAll(root + "/" + name + "/1", 0700));
+  }
+  WriteFile(root + "/session-clipped/1/bild.png", "png");
+  for (const char* name : {"session-old", "session-clipped"}) Age(root + "/" + name, -48 * kHour);
+  HostOnRoot h(root);
+  h.clipboard->filesError = "Die Zwischenablage antwortet nicht";
+  ::testing::internal::CaptureStderr();
+  ASSERT_TRUE(h.host.Start());
+  EXPECT_EQ(h.host.Handle(testing_support::Cmd("clipboard-read")).Error, "Die Zwischenablage antwortet nicht");
+  ::testing::internal::GetCapturedStderr();
+  const std::string session = path::Base(h.host.SessionDir());
+  auto stale = [&] {
+    std::vector<std::string> left = List(root);
+    std::erase(left, session);
+    return left;
+  };
+  EXPECT_EQ(stale(), (std::vector<std::string>{"session-clipped", "session-old"}));
+
+  h.clipboard->filesError.reset();
+  h.clipboard->files = {root + "/session-clipped/1/bild.png"};
+  Response read = h.host.Handle(testing_support::Cmd("clipboard-read"));
+  EXPECT_EQ(read.Error, "");
+  ASSERT_EQ(read.Files.size(), 1u);
+  EXPECT_EQ(stale(), std::vector<std::string>{"session-clipped"});
+
+  h.clipboard->files = {};
+  EXPECT_EQ(h.host.Handle(testing_support::Cmd("clipboard-read")).Error, "");
+  EXPECT_EQ(stale(), std::vector<std::string>{"session-clipped"}) << "only once, with the read that could";
+  h.host.Close();
 }
 
 // Two viewers on one cache root: a session folder is stale only when no running host holds it,

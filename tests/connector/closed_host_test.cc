@@ -18,6 +18,7 @@ using test::Exists;
 using test::List;
 using test::MemoryClipboard;
 using test::TempDir;
+using test::WriteFile;
 using testing_support::Cmd;
 using testing_support::HostTest;
 
@@ -74,12 +75,13 @@ TEST(HostLifecycle, NothingRunsBeforeASuccessfulStart) {
   ASSERT_NE(::getcwd(previous, sizeof previous), nullptr);
   ASSERT_EQ(::chdir(workdir.c_str()), 0);
 
-  auto clipboard = std::make_shared<MemoryClipboard>();
-  clipboard->filesError = "Zwischenablage gesperrt";
+  // The start fails where the cache root cannot be made: a plain file is in its place.
+  ASSERT_TRUE(fs::MakeDir(tmp / "cache", 0700));
+  WriteFile(tmp / "cache/root", "im Weg");
   Host host;
-  host.Clipboard = clipboard;
+  host.Clipboard = std::make_shared<MemoryClipboard>();
   host.Drag = [](const std::vector<std::string>&) { return Ok(); };
-  host.CacheRoot = tmp / "cache";
+  host.CacheRoot = tmp / "cache/root";
   host.RecordRoot = tmp / "Movies";
   // Never started, then with a failed start: no command runs, no second start is tried.
   for (int round = 0; round < 2; ++round) {
@@ -90,7 +92,7 @@ TEST(HostLifecycle, NothingRunsBeforeASuccessfulStart) {
       EXPECT_EQ(host.Handle(request).Error, "Connector ist nicht gestartet") << request.Cmd;
     }
   }
-  clipboard->filesError.reset();
+  ASSERT_EQ(::unlink((tmp / "cache/root").c_str()), 0);
   EXPECT_EQ(host.Start().error().text(), "Connector wurde bereits gestartet");
   host.Close();
 

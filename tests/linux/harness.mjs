@@ -122,5 +122,10 @@ export async function screenshot(file) {
 export async function holdClipboard(file, { answered = 0, program = holderProgram } = {}) {
   const holder = spawn(program, [`file://${encodeURI(file)}\r\n`, String(answered)], { stdio: ["pipe", "pipe", "inherit"] });
   await new Promise((resolve) => holder.stdout.once("data", resolve));
-  return { release: () => holder.stdin.end("\n"), stop: () => holder.kill() };
+  return {
+    release: () => holder.stdin.end("\n"),
+    stop: () => holder.kill(),
+    // SIGSTOP makes an owner that never answers; SIGCONT lets it go on.
+    signal: (name) => holder.exitCode === null && holder.kill(name),
+  };
 }

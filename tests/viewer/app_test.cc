@@ -297,11 +297,11 @@ TEST_F(AppWithHost, MissingHomeAndFailedStart) {
 
   FakeShell shell;
   App app(shell, "");
-  auto clipboard = std::make_shared<MemoryClipboard>();
-  clipboard->filesError = "Zwischenablage gesperrt";
-  auto started = app.createHost(clipboard, home + "/cache");
-  ASSERT_THAT(started, ErrorText("Lokale Zwischenablage: Lokale Zwischenablage pr\xC3\xBC"
-                                 "fen: Zwischenablage gesperrt"));
+  // A plain file where the cache folder belongs: the cache root cannot be made.
+  test::WriteFile(home + "/cache", "im Weg");
+  auto started = app.createHost(std::make_shared<MemoryClipboard>(), home + "/cache");
+  ASSERT_FALSE(started);
+  EXPECT_TRUE(started.error().text().starts_with("Lokale Zwischenablage: ")) << started.error().text();
   ASSERT_NE(started.error().cause(), nullptr);
   EXPECT_NE(app.host, nullptr) << "kept, so that termination closes it";
 }

@@ -1,10 +1,18 @@
 #include "platform/linux/gtk_clipboard.h"
 
 #include <gtk/gtk.h>
+#ifdef GDK_WINDOWING_WAYLAND
+#include <gdk/wayland/gdkwayland.h>
+#endif
 
+#include <algorithm>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
+
+#include "platform/linux/clipboard_formats.h"
+#include "platform/linux/deadline_answer.h"
 
 namespace tv::platform::linux_desktop {
 
@@ -12,93 +20,273 @@ namespace {
 
 inline constexpr const char* kSetFailedText = "Dateien konnten nicht in die Zwischenablage gelegt werden";
 inline constexpr const char* kNoAnswerText = "Die Zwischenablage antwortet nicht";
-// Another program serves what it put on the clipboard; one that never answers must not hold the
-// page's request, and the worker with it, for good.
-inline constexpr guint kReadTimeoutSeconds = 10;
+inline constexpr const char* kNotKnownText = "Die Zwischenablage ist erst lesbar, wenn das Fenster aktiv war";
+// Another program serves what it put on the clipboard, and a file list or a text is at hand at
+// once in any program that still runs; one that is stopped or hangs must not hold the page's
+// request, the worker behind it, or the start-up, for longer than a user waits for a paste.
+inline constexpr guint kReadTimeoutMs = 5000;
+// How long the compositor may take to confirm that it took our content.
+inline constexpr guint kWriteConfirmMs = 2000;
+// More than the connector takes of a text (512 KiB), and more than 32 URIs of the longest paths.
+inline constexpr size_t kMaxReadBytes = 1 << 20;
+inline constexpr gsize kReadBlock = 64 * 1024;
 
-template <class T>
-struct pendingRead {
-  explicit pendingRead(AsyncClipboard::Answer<T> answer) : answer(std::move(answer)) {
-    timeout = g_timeout_add_seconds(
-        kReadTimeoutSeconds,
-        [](gpointer data) -> gboolean {
-          auto* pending = static_cast<pendingRead*>(data);
-          pending->timeout = 0;
-          g_cancellable_cancel(pending->cancellable);
-          return G_SOURCE_REMOVE;
-        },
-        this);
-  }
-  ~pendingRead() {
-    if (timeout != 0) g_source_remove(timeout);
-    g_object_unref(cancellable);
-  }
-  // Whether the read ended by the timeout, clearing its error: a refusal reads as an empty
-  // clipboard, a timeout does not.
-  static bool endedLate(GError*& error) {
-    const bool late = error != nullptr && g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
-    g_clear_error(&error);
-    return late;
-  }
+inline constexpr const char* kUriList = "text/uri-list";
+inline constexpr const char* kCopiedFiles = "x-special/gnome-copied-files";
+// The names of UTF-8 text, as X11 (through GDK) and Wayland programs offer it.
+inline constexpr const char* kUtf8TextTypes[] = {"text/plain;charset=utf-8", "UTF8_STRING", "text/plain"};
 
-  AsyncClipboard::Answer<T> answer;
-  GCancellable* cancellable = g_cancellable_new();
-  guint timeout = 0;
+// The content as the other program served it, in the first of the asked types that it offers.
+struct clipboardBytes {
+  std::string mimeType;
+  std::string bytes;
+  bool complete = true;  // false when cut at kMaxReadBytes
+};
+// No value: the clipboard offers none of the types, or its owner refused them.
+using bytesAnswer = DeadlineAnswer<std::optional<clipboardBytes>>;
+
+// One read under way; owned by whichever GIO callback is pending, one at a time.
+struct streamRead {
+  explicit streamRead(std::shared_ptr<bytesAnswer> answer) : answer(std::move(answer)) {}
+  streamRead(const streamRead&) = delete;
+  streamRead& operator=(const streamRead&) = delete;
+  ~streamRead() {
+    if (stream != nullptr) g_object_unref(stream);
+  }
+  std::shared_ptr<bytesAnswer> answer;
+  GInputStream* stream = nullptr;
+  clipboardBytes got;
 };
 
-void filesRead(GObject* source, GAsyncResult* result, gpointer data) {
-  std::unique_ptr<pendingRead<std::vector<std::string>>> pending(
-      static_cast<pendingRead<std::vector<std::string>>*>(data));
-  GError* error = nullptr;
-  const GValue* value = gdk_clipboard_read_value_finish(GDK_CLIPBOARD(source), result, &error);
-  std::vector<std::string> paths;
-  // An empty clipboard, or one without files, reads as no files, as a pasteboard without file
-  // URLs does.
-  if (value != nullptr && G_VALUE_HOLDS(value, GDK_TYPE_FILE_LIST)) {
-    auto* list = static_cast<GdkFileList*>(g_value_get_boxed(value));
-    GSList* files = list != nullptr ? gdk_file_list_get_files(list) : nullptr;
-    for (GSList* item = files; item != nullptr; item = item->next) {
-      char* path = g_file_get_path(G_FILE(item->data));
-      if (path != nullptr && path[0] == '/') paths.emplace_back(path);
-      g_free(path);
-    }
-    g_slist_free(files);
-  }
-  if (pending->endedLate(error)) return pending->answer(Fail(kNoAnswerText));
-  pending->answer(std::move(paths));
+void blockRead(GObject* source, GAsyncResult* result, gpointer data);
+
+void readOn(std::unique_ptr<streamRead> read) {
+  GInputStream* stream = read->stream;
+  GCancellable* cancellable = read->answer->Cancellable();
+  g_input_stream_read_bytes_async(stream, kReadBlock, G_PRIORITY_DEFAULT, cancellable, blockRead, read.release());
 }
 
-void textRead(GObject* source, GAsyncResult* result, gpointer data) {
-  std::unique_ptr<pendingRead<std::string>> pending(static_cast<pendingRead<std::string>*>(data));
+void blockRead(GObject* source, GAsyncResult* result, gpointer data) {
+  std::unique_ptr<streamRead> read(static_cast<streamRead*>(data));
   GError* error = nullptr;
-  char* text = gdk_clipboard_read_text_finish(GDK_CLIPBOARD(source), result, &error);
-  std::string answer = text != nullptr ? text : "";
-  g_free(text);
-  if (pending->endedLate(error)) return pending->answer(Fail(kNoAnswerText));
-  pending->answer(std::move(answer));
+  GBytes* block = g_input_stream_read_bytes_finish(G_INPUT_STREAM(source), result, &error);
+  g_clear_error(&error);
+  if (read->answer->Answered()) {
+    if (block != nullptr) g_bytes_unref(block);
+    return;
+  }
+  // A transfer that breaks off reads as no content, as a refusal does.
+  if (block == nullptr) return static_cast<void>(read->answer->Give(std::nullopt));
+  gsize size = 0;
+  const auto* bytes = static_cast<const char*>(g_bytes_get_data(block, &size));
+  if (size == 0) {
+    g_bytes_unref(block);
+    read->answer->Give(std::move(read->got));
+    return;
+  }
+  const size_t room = kMaxReadBytes - read->got.bytes.size();
+  read->got.bytes.append(bytes, std::min<size_t>(size, room));
+  g_bytes_unref(block);
+  if (size >= room) {
+    read->got.complete = false;
+    read->answer->Give(std::move(read->got));
+    return;
+  }
+  readOn(std::move(read));
+}
+
+void streamStarted(GObject* source, GAsyncResult* result, gpointer data) {
+  std::unique_ptr<streamRead> read(static_cast<streamRead*>(data));
+  const char* mimeType = nullptr;
+  GError* error = nullptr;
+  GInputStream* stream = gdk_clipboard_read_finish(GDK_CLIPBOARD(source), result, &mimeType, &error);
+  g_clear_error(&error);
+  read->stream = stream;
+  if (read->answer->Answered()) return;
+  if (stream == nullptr) return static_cast<void>(read->answer->Give(std::nullopt));
+  read->got.mimeType = mimeType != nullptr ? mimeType : "";
+  readOn(std::move(read));
+}
+
+template <size_t N>
+void readBytes(GdkClipboard* clipboard, const char* const (&mimeTypes)[N], const std::shared_ptr<bytesAnswer>& answer) {
+  const char* types[N + 1];
+  for (size_t i = 0; i < N; ++i) types[i] = mimeTypes[i];
+  types[N] = nullptr;
+  gdk_clipboard_read_async(clipboard, types, G_PRIORITY_DEFAULT, answer->Cancellable(), streamStarted,
+                           new streamRead(answer));
+}
+
+std::vector<std::string> pathsOf(const std::optional<clipboardBytes>& got) {
+  if (!got) return {};
+  auto uris = got->mimeType == kCopiedFiles ? UrisOfCopiedFiles(got->bytes) : UrisOfUriList(got->bytes);
+  // A list cut short ends in a URI cut short.
+  if (!got->complete && !uris.empty()) uris.pop_back();
+  std::vector<std::string> paths;
+  for (const auto& uri : uris) {
+    if (auto path = LocalPathOfUri(uri); !path.empty()) paths.push_back(std::move(path));
+  }
+  return paths;
 }
 
 GBytes* bytesOf(const std::string& text) { return g_bytes_new(text.data(), text.size()); }
 
+#ifdef GDK_WINDOWING_WAYLAND
+// A compositor may refuse a selection (without a recent input event of ours, for one) and says so
+// by cancelling our source, which GDK takes as the clipboard passing to another program. Once a
+// round trip is done, every such word has come in.
+struct writeCheck {
+  writeCheck(std::shared_ptr<DeadlineAnswer<bool>> answer, GdkClipboard* clipboard, GdkContentProvider* content)
+      : answer(std::move(answer)),
+        clipboard(GDK_CLIPBOARD(g_object_ref(clipboard))),
+        content(GDK_CONTENT_PROVIDER(g_object_ref(content))) {}
+  writeCheck(const writeCheck&) = delete;
+  writeCheck& operator=(const writeCheck&) = delete;
+  ~writeCheck() {
+    g_object_unref(content);
+    g_object_unref(clipboard);
+  }
+  std::shared_ptr<DeadlineAnswer<bool>> answer;
+  GdkClipboard* clipboard;
+  GdkContentProvider* content;
+};
+
+void roundTripDone(void* data, wl_callback* callback, uint32_t) {
+  std::unique_ptr<writeCheck> check(static_cast<writeCheck*>(data));
+  wl_callback_destroy(callback);
+  if (check->answer->Answered()) return;
+  const bool ours =
+      gdk_clipboard_is_local(check->clipboard) && gdk_clipboard_get_content(check->clipboard) == check->content;
+  if (ours) {
+    check->answer->Give(true);
+  } else {
+    check->answer->Give(Fail(kSetFailedText));
+  }
+}
+
+const wl_callback_listener roundTripListener = {roundTripDone};
+
+bool confirmOnWayland(GdkClipboard* clipboard, GdkContentProvider* content, AsyncClipboard::Answer<bool>& answer) {
+  GdkDisplay* display = gdk_clipboard_get_display(clipboard);
+  if (!GDK_IS_WAYLAND_DISPLAY(display)) return false;
+  wl_display* wayland = gdk_wayland_display_get_wl_display(display);
+  auto confirmed = DeadlineAnswer<bool>::Start(std::move(answer), kWriteConfirmMs, kSetFailedText);
+  wl_callback* callback = wl_display_sync(wayland);
+  wl_callback_add_listener(callback, &roundTripListener, new writeCheck(confirmed, clipboard, content));
+  wl_display_flush(wayland);
+  return true;
+}
+
+// The time of the last input event of ours, by whichever device had it last; 0 before any.
+guint32 lastInputTime(GdkDisplay* display) {
+  GdkSeat* seat = gdk_display_get_default_seat(display);
+  if (seat == nullptr) return 0;
+  guint32 latest = 0;
+  for (GdkDevice* device : {gdk_seat_get_keyboard(seat), gdk_seat_get_pointer(seat)}) {
+    if (device != nullptr) latest = std::max(latest, gdk_device_get_timestamp(device));
+  }
+  return latest;
+}
+#endif
+
 }  // namespace
 
-GtkClipboard::GtkClipboard() : clipboard_(gdk_display_get_clipboard(gdk_display_get_default())) {}
+GtkClipboard::GtkClipboard() : clipboard_(gdk_display_get_clipboard(gdk_display_get_default())) {
+  if (clipboard_ != nullptr) {
+    changedHandler_ = g_signal_connect_swapped(clipboard_, "changed",
+                                               G_CALLBACK(+[](GtkClipboard* self) { self->clipboardChanged(); }), this);
+  }
+}
+
+GtkClipboard::~GtkClipboard() {
+  if (changedHandler_ != 0) g_signal_handler_disconnect(clipboard_, changedHandler_);
+}
+
+void GtkClipboard::clipboardChanged() {
+#ifdef GDK_WINDOWING_WAYLAND
+  if (gdk_clipboard_is_local(clipboard_)) return;
+  foreignContentSeen_ = true;
+  inputAtForeignContent_ = lastInputTime(gdk_clipboard_get_display(clipboard_));
+#endif
+}
+
+bool GtkClipboard::compositorWouldTake() {
+#ifdef GDK_WINDOWING_WAYLAND
+  GdkDisplay* display = gdk_clipboard_get_display(clipboard_);
+  if (!GDK_IS_WAYLAND_DISPLAY(display)) return true;
+  const guint32 input = lastInputTime(display);
+  // Without any input event GDK has no serial to give; a compositor may still take it when
+  // nothing at all is on the clipboard, which we cannot tell from here, so this says no.
+  if (input == 0) return false;
+  return !foreignContentSeen_ || input > inputAtForeignContent_;
+#else
+  return true;
+#endif
+}
+
+bool GtkClipboard::contentKnown() {
+#ifdef GDK_WINDOWING_WAYLAND
+  if (everActive_ || !GDK_IS_WAYLAND_DISPLAY(gdk_clipboard_get_display(clipboard_))) return true;
+  GListModel* toplevels = gtk_window_get_toplevels();
+  for (guint i = 0; i < g_list_model_get_n_items(toplevels) && !everActive_; ++i) {
+    auto* window = static_cast<GtkWindow*>(g_list_model_get_item(toplevels, i));
+    everActive_ = gtk_window_is_active(window);
+    g_object_unref(window);
+  }
+  return everActive_;
+#else
+  return true;
+#endif
+}
 
 void GtkClipboard::ReadFiles(Answer<std::vector<std::string>> answer) {
   if (clipboard_ == nullptr) return answer(std::vector<std::string>{});
-  auto* pending = new pendingRead<std::vector<std::string>>(std::move(answer));
-  gdk_clipboard_read_value_async(clipboard_, GDK_TYPE_FILE_LIST, G_PRIORITY_DEFAULT, pending->cancellable, filesRead,
-                                 pending);
+  if (!contentKnown()) return answer(Fail(kNotKnownText));
+  auto read = bytesAnswer::Start(
+      [answer = std::move(answer)](Result<std::optional<clipboardBytes>> got) {
+        if (!got) return answer(std::unexpected(std::move(got.error())));
+        answer(pathsOf(*got));
+      },
+      kReadTimeoutMs, kNoAnswerText);
+  static constexpr const char* kFileListTypes[] = {kUriList, kCopiedFiles};
+  readBytes(clipboard_, kFileListTypes, read);
 }
 
 void GtkClipboard::ReadText(Answer<std::string> answer) {
   if (clipboard_ == nullptr) return answer(std::string());
-  auto* pending = new pendingRead<std::string>(std::move(answer));
-  gdk_clipboard_read_text_async(clipboard_, pending->cancellable, textRead, pending);
+  if (!contentKnown()) return answer(Fail(kNotKnownText));
+  GdkContentFormats* offered = gdk_clipboard_get_formats(clipboard_);
+  bool utf8Offered = false;
+  for (const char* type : kUtf8TextTypes)
+    utf8Offered = utf8Offered || gdk_content_formats_contain_mime_type(offered, type);
+  if (utf8Offered) {
+    auto read = bytesAnswer::Start(
+        [answer = std::move(answer)](Result<std::optional<clipboardBytes>> got) {
+          if (!got) return answer(std::unexpected(std::move(got.error())));
+          answer(*got ? ValidUtf8((*got)->bytes) : std::string());
+        },
+        kReadTimeoutMs, kNoAnswerText);
+    readBytes(clipboard_, kUtf8TextTypes, read);
+    return;
+  }
+  // Text in another character set: GDK's reader converts it.
+  auto read = DeadlineAnswer<std::string>::Start(std::move(answer), kReadTimeoutMs, kNoAnswerText);
+  gdk_clipboard_read_text_async(
+      clipboard_, read->Cancellable(),
+      [](GObject* source, GAsyncResult* result, gpointer data) {
+        auto read = DeadlineAnswer<std::string>::Take(data);
+        GError* error = nullptr;
+        char* text = gdk_clipboard_read_text_finish(GDK_CLIPBOARD(source), result, &error);
+        g_clear_error(&error);
+        // A refusal reads as an empty clipboard.
+        read->Give(ValidUtf8(text != nullptr ? text : ""));
+        g_free(text);
+      },
+      read->Hold());
 }
 
 void GtkClipboard::WriteFiles(const std::vector<std::string>& paths, Answer<bool> answer) {
-  if (clipboard_ == nullptr) return answer(Fail(kSetFailedText));
+  if (clipboard_ == nullptr || !compositorWouldTake()) return answer(Fail(kSetFailedText));
   std::string uriList;
   std::string copied = "copy";
   GSList* files = nullptr;
@@ -118,54 +306,44 @@ void GtkClipboard::WriteFiles(const std::vector<std::string>& paths, Answer<bool
   GBytes* copiedBytes = bytesOf(copied);
   GdkContentProvider* providers[] = {
       gdk_content_provider_new_typed(GDK_TYPE_FILE_LIST, list),
-      gdk_content_provider_new_for_bytes("text/uri-list", uriBytes),
+      gdk_content_provider_new_for_bytes(kUriList, uriBytes),
       // The form in which file managers of the GNOME family paste a copy of the files.
-      gdk_content_provider_new_for_bytes("x-special/gnome-copied-files", copiedBytes),
+      gdk_content_provider_new_for_bytes(kCopiedFiles, copiedBytes),
   };
   g_bytes_unref(uriBytes);
   g_bytes_unref(copiedBytes);
   g_boxed_free(GDK_TYPE_FILE_LIST, list);
   GdkContentProvider* content = gdk_content_provider_new_union(providers, G_N_ELEMENTS(providers));
-  // Replaces whatever was there; GDK gives no answer that could refuse it.
-  gdk_clipboard_set_content(clipboard_, content);
+  // Under X11 a refused claim shows at once; a compositor answers later, if at all.
+  const bool claimed = gdk_clipboard_set_content(clipboard_, content);
+#ifdef GDK_WINDOWING_WAYLAND
+  if (claimed && confirmOnWayland(clipboard_, content, answer)) {
+    g_object_unref(content);
+    return;
+  }
+#endif
   g_object_unref(content);
+  if (!claimed) return answer(Fail(kSetFailedText));
   answer(true);
 }
 
 void GtkClipboard::StoreForLater(int timeoutMs) {
   if (clipboard_ == nullptr || !gdk_clipboard_is_local(clipboard_)) return;
-  // Shared with the callback: a manager that answers after the deadline must find it still there.
-  struct storing {
-    bool done = false;
-    bool abandoned = false;
-  };
-  auto* state = new storing;
+  auto stored = DeadlineAnswer<bool>::Start([](Result<bool>) {}, static_cast<guint>(timeoutMs), kNoAnswerText);
   gdk_clipboard_store_async(
-      clipboard_, G_PRIORITY_DEFAULT, nullptr,
+      clipboard_, G_PRIORITY_DEFAULT, stored->Cancellable(),
       [](GObject* source, GAsyncResult* result, gpointer data) {
+        auto stored = DeadlineAnswer<bool>::Take(data);
         gdk_clipboard_store_finish(GDK_CLIPBOARD(source), result, nullptr);
-        auto* state = static_cast<storing*>(data);
-        if (state->abandoned) {
-          delete state;
-          return;
-        }
-        state->done = true;
+        stored->Give(true);
       },
-      state);
-  bool late = false;
-  guint deadline = g_timeout_add(
-      static_cast<guint>(timeoutMs),
-      [](gpointer data) -> gboolean {
-        *static_cast<bool*>(data) = true;
-        return G_SOURCE_REMOVE;
-      },
-      &late);
-  while (!state->done && !late) g_main_context_iteration(nullptr, TRUE);
-  if (!late) g_source_remove(deadline);
-  if (state->done) {
-    delete state;
-  } else {
-    state->abandoned = true;
+      stored->Hold());
+  while (!stored->Answered()) g_main_context_iteration(nullptr, TRUE);
+  // GTK asks once more for every clipboard that is still ours when the application shuts down,
+  // and waits up to 10 s for a manager that never answers. A manager that did answer has its copy,
+  // and takes the clipboard over once we let go of it, as it does when a program ends.
+  if (gdk_clipboard_is_local(clipboard_) && gdk_clipboard_get_content(clipboard_) != nullptr) {
+    gdk_clipboard_set_content(clipboard_, nullptr);
   }
 }
 

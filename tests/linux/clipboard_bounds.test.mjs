@@ -1,0 +1,179 @@
+// The viewer against clipboard owners and clipboard managers that never answer, and clipboard text
+// that is not UTF-8: every wait ends by itself, and the page gets valid text.
+import assert from "node:assert/strict";
+import { spawn } from "node:child_process";
+import { existsSync, readFileSync, writeFileSync } from "node:fs";
+import { join } from "node:path";
+import { after, before, describe, test } from "node:test";
+
+import { Portal, makeCertificate, scenarioToken } from "./portal/portal.mjs";
+import {
+  exitWithin, holdClipboard, holderProgram, makeHome, pressKeys, screenshot, sleep, startViewer, windowsOf,
+} from "./harness.mjs";
+
+const port = Number(process.env.TV_PORTAL_PORT);
+const managerProgram = process.env.TV_SILENT_CLIPBOARD_MANAGER;
+const noAnswer = "Die Zwischenablage antwortet nicht";
+let portal;
+let certificate;
+
+before(async () => {
+  certificate = makeCertificate();
+  portal = await new Portal({ port, certificate }).start();
+});
+after(() => portal.stop());
+
+const link = (scenario) => `tarvelinde-viewer:${scenarioToken(scenario)}`;
+const report = (kind, since, timeout) => portal.waitFor(kind, { since, timeout });
+
+async function open(scenario, { home = makeHome(), timeout } = {}) {
+  const since = portal.reports.length;
+  const viewer = startViewer({ home, args: [link(scenario)], certificate: certificate.cert });
+  await portal.waitFor("viewer", { since, timeout });
+  return { home, viewer, since };
+}
+
+// Starts a helper program and resolves once it has said that it owns its selection.
+async function startOwner(program, args) {
+  const child = spawn(program, args, { stdio: ["pipe", "pipe", "inherit"] });
+  let output = "";
+  child.stdout.on("data", (part) => (output += part));
+  await new Promise((resolve, reject) => {
+    child.stdout.on("data", () => output.includes("owner\n") && resolve());
+    child.on("exit", (code) => reject(new Error(`${program} ended with ${code}`)));
+  });
+  return { child, output: () => output, stop: () => child.kill("SIGKILL") };
+}
+
+describe("clipboard owners that never answer", () => {
+  test("a stopped owner: clipboard-read fails with its German text, later requests are answered", async (t) => {
+    const home = makeHome();
+    const file = join(home.root, "steht.txt");
+    writeFileSync(file, "steht\n");
+    const holder = await holdClipboard(file);
+    holder.release();
+    const { viewer, since } = await open("clipstuck", { home });
+    try {
+      await report("clipstuck-ready", since);
+      holder.signal("SIGSTOP");
+      const stuck = await report("clipstuck", since, 30000);
+      assert.equal(stuck.first.error, noAnswer);
+      t.diagnostic(`clipboard-read answered after ${stuck.waited} ms`);
+      assert.deepEqual(stuck.hello, { target: "tarvelinde-viewer", rid: stuck.hello.rid });
+      // Once the owner runs again, its files are read as before.
+      holder.signal("SIGCONT");
+      const again = await report("clipstuck-again", since, 30000);
+      assert.deepEqual(again.again.files.map((f) => f.name), ["steht.txt"]);
+    } finally {
+      holder.signal("SIGCONT");
+      holder.stop();
+      await viewer.stop();
+    }
+  });
+
+  test("a stopped owner at start-up: the window still opens and hello is answered", async () => {
+    const home = makeHome();
+    const file = join(home.root, "anfang.txt");
+    writeFileSync(file, "anfang\n");
+    const holder = await holdClipboard(file);
+    holder.release();
+    holder.signal("SIGSTOP");
+    const { viewer, since } = await open("hello", { home, timeout: 30000 });
+    try {
+      await report("hello", since);
+      assert.equal((await windowsOf(viewer.child.pid)).length, 1);
+      await sleep(500);
+      const shot = await screenshot(join(process.env.TV_SHOTS ?? "/tmp", "stopped-owner-start.png"));
+      assert.ok(shot.marker > 0.02, `the page's marker is on screen (${shot.marker})`);
+      assert.equal(home.sessions().length, 1);
+      assert.match(viewer.stderr, new RegExp(`Lokale Zwischenablage prüfen: ${noAnswer}\n`));
+    } finally {
+      holder.signal("SIGCONT");
+      holder.stop();
+      await viewer.stop();
+    }
+  });
+});
+
+describe("clipboard text", () => {
+  test("bytes that are not UTF-8 reach the page as U+FFFD, one for each byte", async () => {
+    const rows = [
+      { hex: "61fffe62", text: "a\uFFFD\uFFFDb" },
+      { hex: "c3a4c3", text: "ä\uFFFD" },
+      { hex: "eda080", text: "\uFFFD\uFFFD\uFFFD" },
+      { hex: "48616c6c6f", text: "Hallo" },
+    ];
+    for (const row of rows) {
+      const owner = await startOwner(holderProgram, ["--text-hex", row.hex]);
+      const { viewer, since } = await open("clipread");
+      try {
+        const { read } = await report("clipread", since);
+        assert.deepEqual([read.error, read.text], [undefined, row.text], row.hex);
+      } finally {
+        owner.stop();
+        await viewer.stop();
+      }
+    }
+  });
+});
+
+describe("clipboard files", () => {
+  test("files offered only as a copied-files list are offered to the page", async () => {
+    const home = makeHome();
+    const file = join(home.root, "nur kopiert.txt");
+    writeFileSync(file, "kopiert\n");
+    const owner = spawn("xclip", ["-quiet", "-selection", "clipboard", "-t", "x-special/gnome-copied-files", "-i"],
+      { stdio: ["pipe", "ignore", "pipe"] });
+    owner.stdin.end(`copy\nfile://${encodeURI(file)}`);
+    await sleep(500);
+    const { viewer, since } = await open("clipread", { home });
+    try {
+      const { read } = await report("clipread", since);
+      assert.equal(read.error, undefined);
+      assert.deepEqual(read.files.map((f) => [f.name, f.size]), [["nur kopiert.txt", 8]]);
+    } finally {
+      owner.kill("SIGKILL");
+      await viewer.stop();
+    }
+  });
+
+  test("a received file put on the clipboard reads back as that held file", async () => {
+    const { viewer, since } = await open("clipback");
+    try {
+      const back = await report("clipback", since);
+      assert.deepEqual(back.errors, []);
+      assert.equal(back.written.error, undefined);
+      assert.equal(back.read.error, undefined);
+      assert.equal(back.read.remote, true);
+      assert.deepEqual(back.read.files.map((f) => [f.name, f.size, f.remoteId]), [["zurück.txt", 7, 4]]);
+    } finally {
+      await viewer.stop();
+    }
+  });
+});
+
+describe("clipboard managers that never answer", () => {
+  test("Ctrl+Q after clipboard-write ends soon, asks the manager once and keeps the session folder", async (t) => {
+    const manager = await startOwner(managerProgram, []);
+    const { home, viewer, since } = await open("clipwrite");
+    try {
+      const written = await report("clipwrite", since);
+      assert.deepEqual(written.errors, []);
+      assert.equal(written.written.error, undefined);
+      const [session] = home.sessions();
+      const kept = join(home.cacheRoot, session, "3", "behalten.txt");
+      const [window] = await windowsOf(viewer.child.pid);
+      const quit = Date.now();
+      await pressKeys(window, "ctrl+q");
+      // A hang check, not a speed test: without a bound the exit took 14 s.
+      assert.equal((await exitWithin(viewer, 6000)).code, 0);
+      t.diagnostic(`ended ${Date.now() - quit} ms after Ctrl+Q`);
+      assert.equal(readFileSync(kept, "utf8"), "behalten\n");
+      const asked = manager.output().split("\n").filter((line) => line === "request SAVE_TARGETS");
+      assert.equal(asked.length, 1, manager.output());
+    } finally {
+      manager.stop();
+      await viewer.stop();
+    }
+  });
+});
