@@ -4,34 +4,16 @@ import assert from "node:assert/strict";
 import { spawn } from "node:child_process";
 import { existsSync, readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
-import { after, before, describe, test } from "node:test";
+import { describe, test } from "node:test";
 
-import { Portal, makeCertificate, scenarioToken } from "./portal/portal.mjs";
 import {
-  exitWithin, holdClipboard, holderProgram, makeHome, pressKeys, screenshot, sleep, startViewer, windowsOf,
+  exitWithin, holdClipboard, holderProgram, makeHome, pressKeys, screenshot, sleep, windowsOf,
 } from "./harness.mjs";
+import { useStandIn } from "./stand_in.mjs";
 
-const port = Number(process.env.TV_PORTAL_PORT);
+const { report, open } = useStandIn();
 const managerProgram = process.env.TV_SILENT_CLIPBOARD_MANAGER;
 const noAnswer = "Die Zwischenablage antwortet nicht";
-let portal;
-let certificate;
-
-before(async () => {
-  certificate = makeCertificate();
-  portal = await new Portal({ port, certificate }).start();
-});
-after(() => portal.stop());
-
-const link = (scenario) => `tarvelinde-viewer:${scenarioToken(scenario)}`;
-const report = (kind, since, timeout) => portal.waitFor(kind, { since, timeout });
-
-async function open(scenario, { home = makeHome(), timeout } = {}) {
-  const since = portal.reports.length;
-  const viewer = startViewer({ home, args: [link(scenario)], certificate: certificate.cert });
-  await portal.waitFor("viewer", { since, timeout });
-  return { home, viewer, since };
-}
 
 // Starts a helper program and resolves once it has said that it owns its selection.
 async function startOwner(program, args) {

@@ -4,37 +4,16 @@ import assert from "node:assert/strict";
 import { createHash } from "node:crypto";
 import { readFileSync, readdirSync, writeFileSync, mkdirSync } from "node:fs";
 import { join } from "node:path";
-import { after, before, describe, test } from "node:test";
+import { describe, test } from "node:test";
 
-import { Portal, makeCertificate, scenarioToken } from "./portal/portal.mjs";
 import {
   exitWithin, holdClipboard, makeHome, pressKeys, run, screenshot, sleep, startViewer, waitForWindow, windowsOf,
 } from "./harness.mjs";
+import { link, useStandIn } from "./stand_in.mjs";
 
-const port = Number(process.env.TV_PORTAL_PORT);
-let portal;
-let certificate;
+const { port, portal, certificate, report, open } = useStandIn();
 
-before(async () => {
-  certificate = makeCertificate();
-  portal = await new Portal({ port, certificate }).start();
-});
-after(() => portal.stop());
-
-const link = (scenario) => `tarvelinde-viewer:${scenarioToken(scenario)}`;
 const sha256 = (bytes) => createHash("sha256").update(bytes).digest("hex");
-
-// Starts the viewer on a scenario and waits until the viewer page has reported that it runs.
-async function open(scenario, options = {}) {
-  const home = options.home ?? makeHome();
-  const since = portal.reports.length;
-  const viewer = startViewer({ home, args: [link(scenario)], certificate: certificate.cert, ...options });
-  const page = await portal.waitFor("viewer", { since });
-  assert.equal(page.scenario, scenario);
-  return { home, viewer, since };
-}
-
-const report = (kind, since, timeout) => portal.waitFor(kind, { since, timeout });
 
 describe("launch", () => {
   test("a link on the command line opens one window on the viewer page, which shows the page", async () => {

@@ -4,35 +4,15 @@
 import assert from "node:assert/strict";
 import { readFileSync, readdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
-import { after, before, describe, test } from "node:test";
+import { describe, test } from "node:test";
 
-import { Portal, makeCertificate, scenarioToken } from "./portal/portal.mjs";
 import { exitWithin, holdClipboard, makeHome, pressKeys, screenshot, sleep, startViewer, waitForWindow, windowsOf }
   from "./harness.mjs";
+import { link, useStandIn } from "./stand_in.mjs";
 
-const port = Number(process.env.TV_PORTAL_PORT);
+const { portal, certificate, report, open } = useStandIn();
 const shots = process.env.TV_SHOTS ?? "/tmp";
-let portal;
-let certificate;
-
-before(async () => {
-  certificate = makeCertificate();
-  portal = await new Portal({ port, certificate }).start();
-});
-after(() => portal.stop());
-
-const link = (scenario) => `tarvelinde-viewer:${scenarioToken(scenario)}`;
-const report = (kind, since, timeout) => portal.waitFor(kind, { since, timeout });
 const crashLine = /^Anzeige unerwartet beendet: abgestürzt$/gm;
-
-async function open(scenario, options = {}) {
-  const home = options.home ?? makeHome();
-  const since = portal.reports.length;
-  const viewer = startViewer({ home, args: [link(scenario)], certificate: certificate.cert, ...options });
-  const page = await portal.waitFor("viewer", { since });
-  assert.equal(page.scenario, scenario);
-  return { home, viewer, since };
-}
 
 // A file on the clipboard whose reads are all answered, for scenarios that read many blocks.
 async function offeredFile(home, { answered } = {}) {

@@ -4,30 +4,21 @@
 import assert from "node:assert/strict";
 import { lstatSync, mkdirSync, readFileSync, readdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
-import { after, before, describe, test } from "node:test";
+import { describe, test } from "node:test";
 
-import { Portal, makeCertificate, scenarioToken } from "./portal/portal.mjs";
 import { makeHome, run, screenshot, sleep, startViewer, windowsOf } from "./harness.mjs";
+import { link, useStandIn } from "./stand_in.mjs";
 
-const port = Number(process.env.TV_PORTAL_PORT);
+const { port, portal, certificate } = useStandIn();
 const portalOrigin = `https://127.0.0.1:${port}`;
 const otherOrigin = `https://localhost:${port}`;
 const helloReply = { target: "tarvelinde-viewer" };
-let portal;
-let certificate;
-
-before(async () => {
-  certificate = makeCertificate();
-  portal = await new Portal({ port, certificate }).start();
-});
-after(() => portal.stop());
-
 async function open(scenario, prepare = () => {}) {
   const home = makeHome();
   prepare(home);
   const since = portal.reports.length;
   const requests = portal.log.length;
-  const viewer = startViewer({ home, args: [`tarvelinde-viewer:${scenarioToken(scenario)}`], certificate: certificate.cert });
+  const viewer = startViewer({ home, args: [link(scenario)], certificate: certificate.cert });
   await portal.waitFor("viewer", { since });
   return { home, viewer, since, requests };
 }

@@ -4,25 +4,15 @@
 import assert from "node:assert/strict";
 import { copyFileSync, mkdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
-import { after, before, describe, test } from "node:test";
+import { describe, test } from "node:test";
 
-import { Portal, makeCertificate, scenarioToken } from "./portal/portal.mjs";
 import {
   exitWithin, makeHome, pressKeys, run, screenshot, sleep, startViewer, waitForWindow, windowsOf,
 } from "./harness.mjs";
+import { link, useStandIn } from "./stand_in.mjs";
 
-const port = Number(process.env.TV_PORTAL_PORT);
-let portal;
-let certificate;
-
-before(async () => {
-  certificate = makeCertificate();
-  portal = await new Portal({ port, certificate }).start();
-});
-after(() => portal.stop());
-
+const { portal, certificate } = useStandIn();
 const applicationId = process.env.TV_APPLICATION_ID ?? "com.example.tarvelinde.viewer";
-const link = (scenario) => `tarvelinde-viewer:${scenarioToken(scenario)}`;
 // What a sanitizer or GTK writes when something is wrong; none of it may appear.
 const complaints = /runtime error|AddressSanitizer|UndefinedBehaviorSanitizer|Gtk-WARNING|Gtk-CRITICAL|GLib-CRITICAL|transient parent/;
 

@@ -3,20 +3,12 @@
 import assert from "node:assert/strict";
 import { writeFileSync } from "node:fs";
 import { join } from "node:path";
-import { after, before, describe, test } from "node:test";
+import { describe, test } from "node:test";
 
-import { Portal, makeCertificate, scenarioToken } from "./portal/portal.mjs";
 import { holdClipboard, makeHome, startViewer } from "./harness.mjs";
+import { link, useStandIn } from "./stand_in.mjs";
 
-const port = Number(process.env.TV_PORTAL_PORT);
-let portal;
-let certificate;
-
-before(async () => {
-  certificate = makeCertificate();
-  portal = await new Portal({ port, certificate }).start();
-});
-after(() => portal.stop());
+const { portal, certificate } = useStandIn();
 
 describe("replies", () => {
   test("a reply that arrives while the hand-off page is shown does nothing there and reaches no later page", async () => {
@@ -26,7 +18,7 @@ describe("replies", () => {
     // The viewer's own look at the clipboard when it starts is answered; the page's is held.
     const holder = await holdClipboard(file, { answered: 1 });
     const since = portal.reports.length;
-    const viewer = startViewer({ home, args: [`tarvelinde-viewer:${scenarioToken("replyHandoff")}`],
+    const viewer = startViewer({ home, args: [link("replyHandoff")],
       certificate: certificate.cert });
     try {
       await portal.waitFor("replyHandoff-waiting", { since });

@@ -4,23 +4,15 @@ import assert from "node:assert/strict";
 import { createHash } from "node:crypto";
 import { readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
-import { after, before, describe, test } from "node:test";
+import { describe, test } from "node:test";
 
 import { makeHome, pressKeys, startViewer, windowsOf } from "../harness.mjs";
-import { Portal, makeCertificate, scenarioToken } from "../portal/portal.mjs";
+import { link, useStandIn } from "../stand_in.mjs";
 import {
   clickViewer, screenshotOfPage, waylandEnv, westonWindow, wlCopy, wlPaste, wlPasteSettled, wlTypes,
 } from "./compositor.mjs";
 
-const port = Number(process.env.TV_PORTAL_PORT);
-let portal;
-let certificate;
-
-before(async () => {
-  certificate = makeCertificate();
-  portal = await new Portal({ port, certificate }).start();
-});
-after(() => portal.stop());
+const { portal, certificate } = useStandIn();
 
 const sha256 = (bytes) => createHash("sha256").update(bytes).digest("hex");
 const fileUri = (path) => `file://${encodeURI(path)}`;
@@ -28,7 +20,7 @@ const report = (kind, since, options = {}) => portal.waitFor(kind, { since, ...o
 
 async function open(scenario, home = makeHome()) {
   const since = portal.reports.length;
-  const viewer = startViewer({ home, args: [`tarvelinde-viewer:${scenarioToken(scenario)}`], env: waylandEnv,
+  const viewer = startViewer({ home, args: [link(scenario)], env: waylandEnv,
     certificate: certificate.cert });
   try {
     assert.equal((await report("viewer", since)).scenario, scenario);
