@@ -20,7 +20,7 @@ import { loadavg } from "node:os";
 import { join } from "node:path";
 
 import { Portal, makeCertificate, scenarioToken } from "../../tests/linux/portal/portal.mjs";
-import { holdClipboard, makeHome, startViewer } from "../../tests/linux/harness.mjs";
+import { holdClipboard, makeHome, startViewer, webProcessesOf } from "../../tests/linux/harness.mjs";
 
 const [ceilingProgram, viewerProgram, holderProgram, port] = process.argv.slice(2);
 const rounds = Number(process.env.TV_BENCH_ROUNDS ?? 5);
@@ -32,15 +32,6 @@ const PLAIN_REPLY = "window.__tarvelindeNativeReply(";
 const mb = (bytes, seconds) => bytes / seconds / 1e6;
 const mib = (kib) => kib / 1024;
 
-// The processes a process started, and theirs.
-const children = (pid) => {
-  try {
-    return readFileSync(`/proc/${pid}/task/${pid}/children`, "utf8").trim().split(/\s+/).filter(Boolean).map(Number);
-  } catch {
-    return [];
-  }
-};
-const family = (pid) => [pid, ...children(pid).flatMap(family)];
 const statusKiB = (pid, field) => {
   try {
     return Number(new RegExp(`${field}:\\s+(\\d+)`).exec(readFileSync(`/proc/${pid}/status`, "utf8"))?.[1] ?? 0);
@@ -48,20 +39,15 @@ const statusKiB = (pid, field) => {
     return 0;
   }
 };
-// The kernel keeps 15 characters of a name: "WebKitWebProces".
-const isWebProcess = (pid) => {
-  try {
-    return readFileSync(`/proc/${pid}/comm`, "utf8").startsWith("WebKitWebProc");
-  } catch {
-    return false;
-  }
-};
-
 // Peak resident memory of a process and of its web processes while it runs; stop() before it ends.
 function watchMemory(pid) {
   let web = 0;
+  // Looked for until found, then only read: a walk over /proc at every sample would be work of the
+  // benchmark's own on the machine it measures.
+  let webProcesses = [];
   const look = (field) => {
-    for (const member of family(pid)) if (member !== pid && isWebProcess(member)) web = Math.max(web, statusKiB(member, field));
+    if (webProcesses.length === 0) webProcesses = webProcessesOf(pid);
+    for (const member of webProcesses) web = Math.max(web, statusKiB(member, field));
   };
   const timer = setInterval(() => look("VmRSS"), 100);
   let peaks;

@@ -45,10 +45,10 @@ void App::worker() {
     // where a read's bytes go.
     BlockBuffer room = request.Block.empty() ? std::move(request.Block) : BlockBuffer();
     connector::Response response = host->Handle(request, std::move(room));
+    // The answer goes only to the document that asked: one that came after it never sent this
+    // request, and its own request of the same rid would get another request's answer.
     dispatch(
         [this, document = queued.document, response = std::move(response), block = std::move(request.Block)]() mutable {
-      // A document that came after the one that asked never sent this request: its own request of
-      // the same rid would get another request's answer.
           if (document == document_) reply(response);
           keepSpareBlock(std::move(block));
           keepSpareBlock(std::move(response.Block));

@@ -20,6 +20,11 @@ std::string escaped(std::string_view text) {
   return out;
 }
 
+// The form of a line on standard error: a German label, a colon, a blank and the reason.
+std::string labelled(std::string_view label, std::string_view reason) {
+  return std::string(label) + ": " + std::string(reason);
+}
+
 }  // namespace
 
 std::string LoadFailurePage(std::string_view reason, std::string_view retryAddress) {
@@ -42,12 +47,8 @@ std::string LoadFailurePage(std::string_view reason, std::string_view retryAddre
   return page;
 }
 
-std::string LoadFailureLine(std::string_view reason) {
-  return std::string(kLoadFailureLabel) + ": " + std::string(reason);
-}
+std::string LoadFailureLine(std::string_view reason) { return labelled(kLoadFailureLabel, reason); }
 
-std::string DisplayEndedLine(std::string_view reason) {
-  return std::string(kDisplayEndedLabel) + ": " + std::string(reason);
-}
+std::string DisplayEndedLine(std::string_view reason) { return labelled(kDisplayEndedLabel, reason); }
 
 }  // namespace tv::viewer

@@ -129,3 +129,34 @@ export async function holdClipboard(file, { answered = 0, program = holderProgra
     signal: (name) => holder.exitCode === null && holder.kill(name),
   };
 }
+
+// The processes below pid, read from /proc: pid and command name of each.
+export function descendants(pid) {
+  const children = new Map();
+  for (const entry of readdirSync("/proc")) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const stat = readFileSync(`/proc/${entry}/stat`, "utf8");
+      const close = stat.lastIndexOf(")");
+      const name = stat.slice(stat.indexOf("(") + 1, close);
+      const parent = Number(stat.slice(close + 2).split(" ")[1]);
+      if (!children.has(parent)) children.set(parent, []);
+      children.get(parent).push({ pid: Number(entry), name });
+    } catch {
+      // Gone while we looked.
+    }
+  }
+  const found = [];
+  const walk = (parent) => {
+    for (const child of children.get(parent) ?? []) {
+      found.push(child);
+      walk(child.pid);
+    }
+  };
+  walk(pid);
+  return found;
+}
+
+// The engine's web content processes below pid (the kernel keeps 15 characters of a name).
+export const webProcessesOf = (pid) =>
+  descendants(pid).filter((p) => p.name.startsWith("WebKitWebProces")).map((p) => p.pid);

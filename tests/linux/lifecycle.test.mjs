@@ -2,12 +2,14 @@
 // process that dies, a session that ends by signal, and a window that closes with replies still
 // on their way.
 import assert from "node:assert/strict";
-import { readFileSync, readdirSync, writeFileSync } from "node:fs";
+import { readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { describe, test } from "node:test";
 
-import { exitWithin, holdClipboard, makeHome, pressKeys, screenshot, sleep, startViewer, waitForWindow, windowsOf }
-  from "./harness.mjs";
+import {
+  descendants, exitWithin, holdClipboard, makeHome, pressKeys, screenshot, sleep, startViewer, waitForWindow,
+  webProcessesOf, windowsOf,
+} from "./harness.mjs";
 import { link, useStandIn } from "./stand_in.mjs";
 
 const { portal, certificate, report, open } = useStandIn();
@@ -23,39 +25,12 @@ async function offeredFile(home, { answered } = {}) {
   return holder;
 }
 
-// The processes below pid, read from /proc: pid and command name of each.
-function descendants(pid) {
-  const children = new Map();
-  for (const entry of readdirSync("/proc")) {
-    if (!/^\d+$/.test(entry)) continue;
-    try {
-      const stat = readFileSync(`/proc/${entry}/stat`, "utf8");
-      const close = stat.lastIndexOf(")");
-      const name = stat.slice(stat.indexOf("(") + 1, close);
-      const parent = Number(stat.slice(close + 2).split(" ")[1]);
-      if (!children.has(parent)) children.set(parent, []);
-      children.get(parent).push({ pid: Number(entry), name });
-    } catch {
-      // Gone while we looked.
-    }
-  }
-  const found = [];
-  const walk = (parent) => {
-    for (const child of children.get(parent) ?? []) {
-      found.push(child);
-      walk(child.pid);
-    }
-  };
-  walk(pid);
-  return found;
-}
-
 // Kills the viewer's web content process as the kernel's OOM killer would, and returns its pid.
 function killWebProcess(viewer) {
-  const web = descendants(viewer.child.pid).filter((p) => p.name.startsWith("WebKitWebProces"));
+  const web = webProcessesOf(viewer.child.pid);
   assert.equal(web.length, 1, `one web content process under the viewer: ${JSON.stringify(descendants(viewer.child.pid))}`);
-  process.kill(web[0].pid, "SIGKILL");
-  return web[0].pid;
+  process.kill(web[0], "SIGKILL");
+  return web[0];
 }
 
 async function waitUntil(what, check, timeoutMs = 10000) {

@@ -10,6 +10,7 @@
 
 #include "base/fs.h"
 #include "base/path.h"
+#include "platform/linux/deadline_answer.h"
 #include "platform/linux/xdg_folders.h"
 #include "viewer/linux/navigation_filter_rules.h"
 
@@ -17,11 +18,11 @@ namespace tv::viewer::linux_shell {
 
 namespace {
 
-// Shared by the wait and the engine's callback, which may come after the wait has given up.
-struct compiling {
+// The engine's callback holds the manager, since it may come after the wait has given up: the
+// filter is still added then.
+struct pendingFilter {
+  std::shared_ptr<platform::linux_desktop::DeadlineAnswer<bool>> answer;
   WebKitUserContentManager* manager;
-  std::optional<Status> outcome;
-  bool timedOut = false;
 };
 
 Result<std::string> storeFolder() {
@@ -38,21 +39,20 @@ Result<std::string> storeFolder() {
 }
 
 void saved(GObject* store, GAsyncResult* result, gpointer data) {
-  std::unique_ptr<std::shared_ptr<compiling>> held(static_cast<std::shared_ptr<compiling>*>(data));
-  compiling& state = **held;
+  std::unique_ptr<pendingFilter> pending(static_cast<pendingFilter*>(data));
   GError* error = nullptr;
   WebKitUserContentFilter* filter =
       webkit_user_content_filter_store_save_finish(WEBKIT_USER_CONTENT_FILTER_STORE(store), result, &error);
   if (filter != nullptr) {
-    webkit_user_content_manager_add_filter(state.manager, filter);
+    webkit_user_content_manager_add_filter(pending->manager, filter);
     webkit_user_content_filter_unref(filter);
-    state.outcome = Ok();
+    pending->answer->Give(true);
   } else {
-    state.outcome =
-        Fail(std::string(error != nullptr && error->message != nullptr ? error->message : "unbekannter Fehler"));
+    pending->answer->Give(
+        Fail(std::string(error != nullptr && error->message != nullptr ? error->message : "unbekannter Fehler")));
   }
-  if (error != nullptr) g_error_free(error);
-  g_object_unref(state.manager);
+  g_clear_error(&error);
+  g_object_unref(pending->manager);
 }
 
 }  // namespace
@@ -63,29 +63,23 @@ Status InstallNavigationFilter(WebKitUserContentManager* manager) {
   auto folder = storeFolder();
   if (!folder) return std::unexpected(folder.error());
 
+  std::optional<Status> outcome;
+  auto answer = platform::linux_desktop::DeadlineAnswer<bool>::Start(
+      [&outcome](Result<bool> installed) {
+        outcome = installed ? Ok() : Status(std::unexpected(std::move(installed.error())));
+      },
+      kNavigationFilterWaitMs,
+      "nicht innerhalb von " + std::to_string(kNavigationFilterWaitMs / 1000) + " s \xC3\xBC" + "bersetzt");
+
   WebKitUserContentFilterStore* store = webkit_user_content_filter_store_new(folder->c_str());
   GBytes* source = g_bytes_new(rules->data(), rules->size());
-  auto state = std::make_shared<compiling>(compiling{manager, std::nullopt});
-  g_object_ref(manager);
+  // No cancellable: a filter that comes after the wait is still worth having.
   webkit_user_content_filter_store_save(store, kNavigationFilterIdentifier, source, nullptr, saved,
-                                        new std::shared_ptr<compiling>(state));
+                                        new pendingFilter{answer, WEBKIT_USER_CONTENT_MANAGER(g_object_ref(manager))});
   g_bytes_unref(source);
   g_object_unref(store);
-
-  const guint deadline = g_timeout_add(
-      kNavigationFilterWaitMs,
-      [](gpointer data) -> gboolean {
-        static_cast<compiling*>(data)->timedOut = true;
-        return G_SOURCE_REMOVE;
-      },
-      state.get());
-  while (!state->outcome && !state->timedOut) g_main_context_iteration(nullptr, TRUE);
-  if (!state->timedOut) g_source_remove(deadline);
-  if (!state->outcome)
-    return Fail(
-        std::string("nicht innerhalb von 5 s \xC3\xBC"
-                    "bersetzt"));
-  return *state->outcome;
+  while (!answer->Answered()) g_main_context_iteration(nullptr, TRUE);
+  return *outcome;
 }
 
 }  // namespace tv::viewer::linux_shell
