@@ -20,6 +20,7 @@ namespace {
 
 inline constexpr const char* kSetFailedText = "Dateien konnten nicht in die Zwischenablage gelegt werden";
 inline constexpr const char* kNoAnswerText = "Die Zwischenablage antwortet nicht";
+// Under Wayland: no window of ours had the keyboard within the read's deadline.
 inline constexpr const char* kNotKnownText = "Die Zwischenablage ist erst lesbar, wenn das Fenster aktiv war";
 // Another program serves what it put on the clipboard, and a file list or a text is at hand at
 // once in any program that still runs; one that is stopped or hangs must not hold the page's
@@ -191,7 +192,9 @@ guint32 lastInputTime(GdkDisplay* display) {
 
 }  // namespace
 
-GtkClipboard::GtkClipboard() : clipboard_(gdk_display_get_clipboard(gdk_display_get_default())) {
+GtkClipboard::GtkClipboard()
+    : clipboard_(gdk_display_get_clipboard(gdk_display_get_default())),
+      readGate_(ClipboardReadGate::Make(gdk_display_get_default())) {
   if (clipboard_ != nullptr) {
     changedHandler_ = g_signal_connect_swapped(clipboard_, "changed",
                                                G_CALLBACK(+[](GtkClipboard* self) { self->clipboardChanged(); }), this);
@@ -224,37 +227,33 @@ bool GtkClipboard::compositorWouldTake() {
 #endif
 }
 
-bool GtkClipboard::contentKnown() {
-#ifdef GDK_WINDOWING_WAYLAND
-  if (everActive_ || !GDK_IS_WAYLAND_DISPLAY(gdk_clipboard_get_display(clipboard_))) return true;
-  GListModel* toplevels = gtk_window_get_toplevels();
-  for (guint i = 0; i < g_list_model_get_n_items(toplevels) && !everActive_; ++i) {
-    auto* window = static_cast<GtkWindow*>(g_list_model_get_item(toplevels, i));
-    everActive_ = gtk_window_is_active(window);
-    g_object_unref(window);
-  }
-  return everActive_;
-#else
-  return true;
-#endif
-}
-
 void GtkClipboard::ReadFiles(Answer<std::vector<std::string>> answer) {
   if (clipboard_ == nullptr) return answer(std::vector<std::string>{});
-  if (!contentKnown()) return answer(Fail(kNotKnownText));
-  auto read = bytesAnswer::Start(
-      [answer = std::move(answer)](Result<std::optional<clipboardBytes>> got) {
-        if (!got) return answer(std::unexpected(std::move(got.error())));
-        answer(pathsOf(*got));
+  auto shared = std::make_shared<Answer<std::vector<std::string>>>(std::move(answer));
+  readGate_->Pass(
+      kReadTimeoutMs,
+      [this, shared](guint leftMs) {
+        auto read = bytesAnswer::Start(
+            [answer = std::move(*shared)](Result<std::optional<clipboardBytes>> got) {
+              if (!got) return answer(std::unexpected(std::move(got.error())));
+              answer(pathsOf(*got));
+            },
+            leftMs, kNoAnswerText);
+        static constexpr const char* kFileListTypes[] = {kUriList, kCopiedFiles};
+        readBytes(clipboard_, kFileListTypes, read);
       },
-      kReadTimeoutMs, kNoAnswerText);
-  static constexpr const char* kFileListTypes[] = {kUriList, kCopiedFiles};
-  readBytes(clipboard_, kFileListTypes, read);
+      [shared] { (*shared)(Fail(kNotKnownText)); });
 }
 
 void GtkClipboard::ReadText(Answer<std::string> answer) {
   if (clipboard_ == nullptr) return answer(std::string());
-  if (!contentKnown()) return answer(Fail(kNotKnownText));
+  auto shared = std::make_shared<Answer<std::string>>(std::move(answer));
+  readGate_->Pass(
+      kReadTimeoutMs, [this, shared](guint leftMs) { readTextNow(std::move(*shared), leftMs); },
+      [shared] { (*shared)(Fail(kNotKnownText)); });
+}
+
+void GtkClipboard::readTextNow(Answer<std::string> answer, guint leftMs) {
   GdkContentFormats* offered = gdk_clipboard_get_formats(clipboard_);
   bool utf8Offered = false;
   for (const char* type : kUtf8TextTypes)
@@ -265,12 +264,12 @@ void GtkClipboard::ReadText(Answer<std::string> answer) {
           if (!got) return answer(std::unexpected(std::move(got.error())));
           answer(*got ? ValidUtf8((*got)->bytes) : std::string());
         },
-        kReadTimeoutMs, kNoAnswerText);
+        leftMs, kNoAnswerText);
     readBytes(clipboard_, kUtf8TextTypes, read);
     return;
   }
   // Text in another character set: GDK's reader converts it.
-  auto read = DeadlineAnswer<std::string>::Start(std::move(answer), kReadTimeoutMs, kNoAnswerText);
+  auto read = DeadlineAnswer<std::string>::Start(std::move(answer), leftMs, kNoAnswerText);
   gdk_clipboard_read_text_async(
       clipboard_, read->Cancellable(),
       [](GObject* source, GAsyncResult* result, gpointer data) {

@@ -1,6 +1,7 @@
 // The Wayland side of the rows: the weston that run.sh started (its window on the X server, which
 // is where keys and clicks go in), and its clipboard through wl-clipboard.
 import { spawn } from "node:child_process";
+import { join } from "node:path";
 
 import { run, screenshot, sleep } from "../harness.mjs";
 
@@ -14,10 +15,53 @@ export async function westonWindow() {
   return window;
 }
 
-// A click in the middle of the output, where the kiosk shell shows the viewer's page.
+// A click on a point of the page's marker that is on screen: the desktop shell puts other windows
+// where it likes, and one may cover a part of the viewer.
 export async function clickViewer() {
-  await run("xdotool", ["mousemove", "--window", await westonWindow(), "640", "420", "click", "1"]);
+  const file = join(process.env.TV_SHOTS ?? "/tmp", "wayland-click.png");
+  let point;
+  for (let i = 0; i < 30 && !point; i++) {
+    await run("import", ["-window", "root", file]);
+    const { stdout } = await run("convert", [file, "-fill", "black", "+opaque", "#12ab34", "-transparent", "black",
+      "sparse-color:-"], { maxBuffer: 64 * 1024 * 1024 });
+    const points = stdout.trim().split(/\s+/).filter(Boolean);
+    if (points.length > 0) point = points[Math.floor(points.length / 2)].split(",").slice(0, 2);
+    else await sleep(300);
+  }
+  if (!point) throw new Error("the page's marker is nowhere on weston's output");
+  await run("xdotool", ["mousemove", "--window", await westonWindow(), point[0], point[1], "click", "1"]);
 }
+
+// Another window on the desktop (focus_window.c), which the compositor gives the keyboard. Resolves
+// once it has it; close() ends it and resolves once it is gone.
+export async function otherWindow() {
+  const child = spawn(process.env.TV_FOCUS_WINDOW, [], { env: { ...process.env, ...cleanWaylandEnv(), ASAN_OPTIONS: "detect_leaks=0" },
+    stdio: ["pipe", "pipe", "inherit"] });
+  let out = "";
+  const exited = new Promise((resolve) => child.on("exit", resolve));
+  await new Promise((resolve, reject) => {
+    const timer = setTimeout(() => reject(new Error(`the other window had no keyboard within 20 s: ${out}`)), 20000);
+    child.stdout.on("data", (part) => {
+      out += part;
+      if (out.split("\n").includes("active")) {
+        clearTimeout(timer);
+        resolve();
+      }
+    });
+  });
+  return {
+    close: async () => {
+      child.stdin.end();
+      await exited;
+    },
+  };
+}
+
+const cleanWaylandEnv = () => {
+  const env = {};
+  for (const [key, value] of Object.entries(waylandEnv)) if (value !== undefined) env[key] = value;
+  return env;
+};
 
 // Sets the selection. wl-copy serves it from a process of its own in the background, which ends
 // when another selection replaces it or when weston stops; so only the foreground part is waited

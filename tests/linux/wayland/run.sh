@@ -25,9 +25,12 @@ trap 'exit 130' INT
 
 export XDG_RUNTIME_DIR=$runtime
 export WAYLAND_DISPLAY=tv-wayland
-# The kiosk shell shows the one top-level window over the whole output and gives it the focus, so a
-# click anywhere in weston's window lands in the viewer. Pixman spares the CPU a software GL.
-weston --backend=x11-backend.so --use-pixman --shell=kiosk-shell.so --no-config --idle-time=0 \
+# The desktop shell, as a user has it: windows side by side and the keyboard with the one clicked or
+# opened last (a kiosk shell hands every click and the keyboard to the one window it shows). Weston's
+# X11 back end moves its pointer by the X pointer's motion from its own 0,0, so the X pointer starts
+# there. Pixman spares the CPU a software GL.
+xdotool mousemove 0 0
+weston --backend=x11-backend.so --use-pixman --shell=desktop-shell.so --no-config --idle-time=0 \
   --socket="$WAYLAND_DISPLAY" --width=1280 --height=800 --log="$logs/weston.log" &
 weston_pid=$!
 

@@ -1,37 +1,29 @@
-// The real viewer as a Wayland client of weston (run.sh starts it): the window, the bridge and the
-// clipboard both ways, where the compositor decides who may read and set the selection.
+// The real viewer as a Wayland client of weston in its desktop shell (run.sh starts it): the window,
+// the bridge and the clipboard both ways, where the compositor decides who may read and set the
+// selection, with other programs taking the keyboard as they do on a desktop.
 import assert from "node:assert/strict";
 import { createHash } from "node:crypto";
 import { readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { describe, test } from "node:test";
 
-import { makeHome, pressKeys, startViewer, windowsOf } from "../harness.mjs";
-import { link, useStandIn } from "../stand_in.mjs";
+import { makeHome, pressKeys, windowsOf } from "../harness.mjs";
+import { useStandIn } from "../stand_in.mjs";
 import {
-  clickViewer, screenshotOfPage, waylandEnv, westonWindow, wlCopy, wlPaste, wlPasteSettled, wlTypes,
+  clickViewer, otherWindow, screenshotOfPage, waylandEnv, westonWindow, wlCopy, wlPaste, wlPasteSettled, wlTypes,
 } from "./compositor.mjs";
 
-const { portal, certificate } = useStandIn();
+const { portal, report, open: openStandIn } = useStandIn();
 
 const sha256 = (bytes) => createHash("sha256").update(bytes).digest("hex");
 const fileUri = (path) => `file://${encodeURI(path)}`;
-const report = (kind, since, options = {}) => portal.waitFor(kind, { since, ...options });
+const reportOf = (kind, since, options = {}) => portal.waitFor(kind, { since, timeout: 30000, ...options });
+const open = (scenario, home = makeHome()) => openStandIn(scenario, { home, env: waylandEnv, timeout: 30000 });
+// The window's activation as the page sees it: the first report after `since` that it has (or
+// has not) the keyboard.
+const focus = (since, focused) => reportOf("wlfocus", since, { match: (r) => r.focused === focused });
 
-async function open(scenario, home = makeHome()) {
-  const since = portal.reports.length;
-  const viewer = startViewer({ home, args: [link(scenario)], env: waylandEnv,
-    certificate: certificate.cert });
-  try {
-    assert.equal((await report("viewer", since)).scenario, scenario);
-  } catch (error) {
-    await viewer.stop();
-    throw new Error(`${error.message}; viewer's stderr: ${viewer.stderr}`);
-  }
-  return { home, viewer, since };
-}
-
-describe("under weston", () => {
+describe("under weston's desktop shell", () => {
   test("the viewer opens as a Wayland client, shows the page and answers hello", async () => {
     const { viewer, since } = await open("hello");
     try {
@@ -48,23 +40,75 @@ describe("under weston", () => {
   });
 
   test("Ctrl+C in the page sets the compositor's selection, Ctrl+V pastes another client's", async () => {
-    const { viewer, since } = await open("typing");
+    const { viewer, since } = await open("wltyping");
     try {
-      await portal.waitFor("typing", { since, match: (r) => r.value === "" });
+      // Keys go to whichever surface has the keyboard: only once the viewer's window has it do they
+      // reach the page's field.
+      await focus(since, true);
+      await reportOf("typing", since, { match: (r) => r.value === "" });
       const weston = await westonWindow();
       await pressKeys(weston, "H", "a", "l", "l", "o");
-      await portal.waitFor("typing", { since, match: (r) => r.value === "Hallo", timeout: 10000 });
+      await reportOf("typing", since, { match: (r) => r.value === "Hallo" });
       await pressKeys(weston, "ctrl+a", "ctrl+c");
       assert.equal(await wlPasteSettled("Hallo"), "Hallo");
+      // wl-copy takes the keyboard for a moment; the keys wait until the viewer has it again.
+      const beforeCopy = portal.reports.length;
       await wlCopy("Grüße von nebenan");
+      await focus(beforeCopy, true);
       await pressKeys(weston, "ctrl+a", "ctrl+v");
-      await portal.waitFor("typing", { since, match: (r) => r.value === "Grüße von nebenan", timeout: 10000 });
+      await reportOf("typing", since, { match: (r) => r.value === "Grüße von nebenan" });
     } finally {
       await viewer.stop();
     }
   });
 
-  // What another client offers; a click gives the viewer the focus, and with it the selection.
+  // Reads asked with no input event, at the moment the window loses the keyboard: each waits until
+  // the viewer has the keyboard again and answers what the compositor offers then, never what GDK
+  // knew before.
+  test("a read while another program copies (its surface has the keyboard) answers with its text", async () => {
+    await wlCopy("Vorher");
+    const { viewer, since } = await open("wlblur");
+    try {
+      assert.equal((await reportOf("wlblur-first", since)).read.text, "Vorher");
+      await wlCopy("Neu aus wl-copy");
+      const read = await reportOf("wlblur", since);
+      assert.deepEqual([read.read.error, read.read.text, read.focusedAtAnswer], [undefined, "Neu aus wl-copy", true]);
+    } finally {
+      await viewer.stop();
+    }
+  });
+
+  test("a read while another window has the keyboard waits for it to close, then answers what is offered then",
+    async () => {
+      await wlCopy("Vorher");
+      const { viewer, since } = await open("wlblur");
+      try {
+        assert.equal((await reportOf("wlblur-first", since)).read.text, "Vorher");
+        const other = await otherWindow();
+        let closed = false;
+        try {
+          await focus(since, false);
+          const blurred = Date.now();
+          // Copied while the other window is on top: the viewer is told of it only when it has the
+          // keyboard again.
+          await wlCopy("Neu, während das andere Fenster aktiv war");
+          const early = portal.reports.slice(since).find((r) => r.kind === "wlblur");
+          assert.equal(early, undefined,
+            `no answer while the other window had the keyboard (watched ${Date.now() - blurred} ms)`);
+          await other.close();
+          closed = true;
+        } finally {
+          if (!closed) await other.close();
+        }
+        const read = await reportOf("wlblur", since);
+        assert.deepEqual([read.read.error, read.read.text, read.focusedAtAnswer],
+          [undefined, "Neu, während das andere Fenster aktiv war", true]);
+      } finally {
+        await viewer.stop();
+      }
+    });
+
+  // What another client offers, read on a click in the page.
   for (const [name, put, check] of [
     ["text set with wl-copy is the text of clipboard-read", async () => {
       const text = "Grüße aus Wayland – 1 2 3";
@@ -94,9 +138,9 @@ describe("under weston", () => {
       const check = await put(home);
       const { viewer, since } = await open("wlread", home);
       try {
-        await report("wlread-ready", since);
+        await reportOf("wlread-ready", since);
         await clickViewer();
-        check(await report("wlread", since, { timeout: 30000 }));
+        check(await reportOf("wlread", since));
       } finally {
         await viewer.stop();
       }
@@ -107,33 +151,36 @@ describe("under weston", () => {
     await wlCopy("Fremd");
     const { viewer, since } = await open("wlbare");
     try {
-      const bare = await report("wlbare", since, { timeout: 30000 });
+      const bare = await reportOf("wlbare", since);
       assert.deepEqual(bare.errors, []);
-      assert.match(bare.written.error ?? "(no error)", /^Dateien konnten nicht in die Zwischenablage gelegt werden/);
+      assert.deepEqual(bare.written, { target: "tarvelinde-viewer", rid: 41,
+        error: "Dateien konnten nicht in die Zwischenablage gelegt werden" });
       assert.equal(await wlPaste(), "Fremd");
     } finally {
       await viewer.stop();
     }
   });
 
-  test("clipboard-write right after a click puts the received file on the clipboard", async () => {
-    await wlCopy("Fremd");
-    const { home, viewer, since } = await open("wlclick");
-    try {
-      const ready = await report("wlclick-ready", since, { timeout: 30000 });
-      assert.deepEqual(ready.errors, []);
-      await clickViewer();
-      const clicked = await report("wlclick", since);
-      assert.deepEqual(clicked.written, { target: "tarvelinde-viewer", rid: clicked.written.rid });
-      const [session] = home.sessions();
-      const path = join(home.cacheRoot, session, "1", "Gegenseite.txt");
-      assert.equal(sha256(readFileSync(path)), ready.sha256);
-      const types = await wlTypes();
-      assert.ok(types.includes("text/uri-list") && types.includes("x-special/gnome-copied-files"), `types: ${types}`);
-      assert.equal((await wlPaste("--type", "text/uri-list")).trim(), fileUri(path));
-      assert.equal(await wlPaste("--type", "x-special/gnome-copied-files"), `copy\n${fileUri(path)}`);
-    } finally {
-      await viewer.stop();
-    }
-  });
+  test("clipboard-write right after a click puts the received file on the clipboard",
+    async () => {
+      await wlCopy("Fremd");
+      const { home, viewer, since } = await open("wlclick");
+      try {
+        const ready = await reportOf("wlclick-ready", since);
+        assert.deepEqual(ready.errors, []);
+        await focus(since, true);
+        await clickViewer();
+        const clicked = await reportOf("wlclick", since);
+        assert.deepEqual(clicked.written, { target: "tarvelinde-viewer", rid: 42 });
+        const [session] = home.sessions();
+        const path = join(home.cacheRoot, session, "1", "Gegenseite.txt");
+        assert.equal(sha256(readFileSync(path)), ready.sha256);
+        const types = await wlTypes();
+        assert.ok(types.includes("text/uri-list") && types.includes("x-special/gnome-copied-files"), `types: ${types}`);
+        assert.equal((await wlPaste("--type", "text/uri-list")).trim(), fileUri(path));
+        assert.equal(await wlPaste("--type", "x-special/gnome-copied-files"), `copy\n${fileUri(path)}`);
+      } finally {
+        await viewer.stop();
+      }
+    });
 });
