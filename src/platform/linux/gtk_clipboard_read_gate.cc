@@ -111,10 +111,9 @@ void ClipboardReadGate::activationChanged() {
   // in by then.
   wl_display* wayland = gdk_wayland_display_get_wl_display(display_);
   wl_callback* callback = wl_display_sync(wayland);
-  wl_callback_add_listener(callback, &roundTripListener,
-                           new roundTrip{weak_from_this(), epoch_, [](ClipboardReadGate& gate, uint64_t epoch) {
-                                           gate.confirmed(epoch);
-                                         }});
+  wl_callback_add_listener(
+      callback, &roundTripListener,
+      new roundTrip{weak_from_this(), epoch_, [](ClipboardReadGate& gate, uint64_t epoch) { gate.confirmed(epoch); }});
   wl_display_flush(wayland);
 #endif
 }
