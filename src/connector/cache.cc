@@ -65,9 +65,10 @@ Status Host::cleanCache() {
   if (!clipboardPaths) {
     // A clipboard that cannot be read (its owner does not answer; under Wayland nothing is known of
     // it before the window has had the keyboard) may hold files of any stale folder, and a viewer
-    // that never starts helps nobody: every folder stays until the clipboard can be read.
-    reportCleanupFailure("Lokale Zwischenablage prüfen", clipboardPaths.error());
+    // that never starts helps nobody: every folder stays until the clipboard can be read, which
+    // the first "clipboard-read" tries again.
     staleLeft = true;
+    staleCause = std::move(clipboardPaths.error());
     return Ok();
   }
   return removeStale(*clipboardPaths);
@@ -76,6 +77,7 @@ Status Host::cleanCache() {
 void Host::removeStaleLeftAtStart(const std::vector<std::string>& clipboardPaths) {
   if (!staleLeft) return;
   staleLeft = false;
+  staleCause.reset();
   if (auto removed = removeStale(clipboardPaths); !removed) {
     reportCleanupFailure("Connector-Cache bereinigen", removed.error());
   }
@@ -176,6 +178,7 @@ Status Host::transferInPlace(uint32_t id, const fs::Folder& folder) const {
 }
 
 void Host::close() {
+  if (staleLeft && staleCause) reportCleanupFailure("Lokale Zwischenablage prüfen", *staleCause);
   local.Clear();
   std::vector<uint32_t> open;
   for (const auto& [id, rec] : recordings) open.push_back(id);

@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -126,8 +127,11 @@ class Host {
   // Set once a "clipboard-write" or a "drag" accepted its files, and never cleared: the clipboard or
   // the drop target may refer to them by path, so the session folder outlives the host.
   bool retain TV_GUARDED_BY(mu) = false;
-  // Set when start-up could not read the clipboard and so removed no stale folder.
+  // Set when start-up could not read the clipboard and so removed no stale folder; cleared by the
+  // first "clipboard-read" that can read it. Why start-up could not is told at shut-down only if
+  // no read could: under Wayland the start-up read regularly fails for a moment.
   bool staleLeft TV_GUARDED_BY(mu) = false;
+  std::optional<Error> staleCause TV_GUARDED_BY(mu);
   std::map<uint32_t, recording> recordings TV_GUARDED_BY(mu);  // open recordings, by recording id
 };
 

@@ -153,13 +153,16 @@ TEST(HostStart, UnreadableClipboardKeepsEveryStaleFolderAndTheStartGoesOn) {
   h.clipboard->filesError = "Die Zwischenablage antwortet nicht";
   ::testing::internal::CaptureStderr();
   auto started = h.host.Start();
-  const std::string written = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << "a later read may still do the clean-up";
   ASSERT_TRUE(started);
-  EXPECT_EQ(written, "Lokale Zwischenablage prüfen: Die Zwischenablage antwortet nicht\n");
   std::vector<std::string> left = List(root);
   std::erase(left, path::Base(h.host.SessionDir()));
   EXPECT_EQ(left, std::vector<std::string>{"session-old"});
+  ::testing::internal::CaptureStderr();
   h.host.Close();
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "Lokale Zwischenablage prüfen: Die Zwischenablage antwortet nicht\n")
+      << "no read could, so the session ends with the reason";
   EXPECT_EQ(List(root), std::vector<std::string>{"session-old"});
 }
 
@@ -197,7 +200,9 @@ TEST(HostStart, StaleFoldersLeftAtStartGoWithTheFirstClipboardReadThatCanRead) {
   h.clipboard->files = {};
   EXPECT_EQ(h.host.Handle(testing_support::Cmd("clipboard-read")).Error, "");
   EXPECT_EQ(stale(), std::vector<std::string>{"session-clipped"}) << "only once, with the read that could";
+  ::testing::internal::CaptureStderr();
   h.host.Close();
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << "the clean-up ran after all";
 }
 
 // Two viewers on one cache root: a session folder is stale only when no running host holds it,
