@@ -47,6 +47,8 @@ inline void setNavigationDelegate(id web, id delegate) {
   send<void>(web, selector<"setNavigationDelegate:">(), delegate);
 }
 inline void setUIDelegate(id web, id delegate) { send<void>(web, selector<"setUIDelegate:">(), delegate); }
+// The main frame's committed address (an NSURL, nil before the first commit).
+inline id URL(id web) { return send<id>(web, selector<"URL">()); }
 inline id loadRequest(id web, id request) { return send<id>(web, selector<"loadRequest:">(), request); }
 // loadHTMLString:baseURL:
 inline id loadHTMLString(id web, id html, id baseURL) {

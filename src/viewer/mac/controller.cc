@@ -56,7 +56,7 @@ void webViewDidFailProvisionalNavigation(id self, SEL, id, id, id error) { recor
 
 // WebKit sends it for main-frame navigations only: each is a new document, which never asked what
 // the one before it asked.
-void webViewDidCommitNavigation(id self, SEL, id, id) { recordOf(self).app.documentCommitted(); }
+void webViewDidCommitNavigation(id self, SEL, id, id) { recordOf(self).DocumentCommitted(); }
 
 void webViewWebContentProcessDidTerminate(id self, SEL, id) { recordOf(self).WebContentEnded(); }
 

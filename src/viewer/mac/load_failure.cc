@@ -43,7 +43,7 @@ void MacShell::ShowLoadFailure(id error) {
 
 void MacShell::showFailurePage(const std::string& reason) {
   AutoreleasePool pool;
-  id page = nsString(LoadFailurePage(reason, pageAddress_));
+  id page = nsString(LoadFailurePage(reason, reload_.address()));
   if (page == nil) return;
   failurePagePending_ = true;
   WKWebView::loadHTMLString(web, page, nil);

@@ -123,7 +123,13 @@ std::string MacShell::DragRefusedText() const { return kDragRefusedText; }
 
 void MacShell::loadViewerPage() {
   AutoreleasePool pool;
-  loadPage(web, pageAddress_);
+  loadPage(web, reload_.address());
+}
+
+void MacShell::DocumentCommitted() {
+  app.documentCommitted();
+  id url = web != nil ? WKWebView::URL(web) : nil;
+  if (url != nil) reload_.committed(utf8Text(NSURL::absoluteString(url)));
 }
 
 Status MacShell::OpenViewer(const std::string& token) {
@@ -146,8 +152,8 @@ Status MacShell::OpenViewer(const std::string& token) {
 
   app.startWorker();
 
-  pageAddress_ = viewerPageAddress(token);
-  loadPage(web, pageAddress_);
+  reload_ = ReloadAddress(viewerPageAddress(token));
+  loadPage(web, reload_.address());
   return Ok();
 }
 

@@ -7,6 +7,7 @@
 #include "platform/mac/framework_binding.h"
 #include "platform/mac/objc_runtime.h"
 #include "viewer/app.h"
+#include "viewer/reload_address.h"
 #include "viewer/shell.h"
 #include "viewer/web_process_recovery.h"
 
@@ -39,6 +40,9 @@ class MacShell final : public Shell {
   // error, keeps the host and its session, and loads the viewer page again; when it ends again
   // within a minute, shows the failure page with its retry link instead (main thread).
   void WebContentEnded();
+  // The main frame committed a new document (main thread): answers to the ones before it are not
+  // delivered, and a viewer document becomes what a reload loads.
+  void DocumentCommitted();
   // True once for the navigation that loads the page ShowLoadFailure or WebContentEnded put in the
   // window, which the navigation policy would otherwise cancel as not the viewer page (main thread).
   bool AdmitsLoadFailurePage(platform::mac::id action);
@@ -53,12 +57,14 @@ class MacShell final : public Shell {
  private:
   // Puts the failure page for reason in the window (main thread).
   void showFailurePage(const std::string& reason);
-  // Loads the viewer page for the token again (main thread).
+  // Loads the viewer again: the last viewer document that committed, or the hand-off address while
+  // none has (main thread).
   void loadViewerPage();
 
   platform::mac::FrameworkBinding& frameworks_;
-  // The viewer page's address, set by OpenViewer; the failure page's link loads it again.
-  std::string pageAddress_;
+  // What a reload loads, from the hand-off address that OpenViewer gives it on; the failure page's
+  // link loads it too.
+  ReloadAddress reload_;
   bool failurePagePending_ = false;
   WebProcessRecovery recovery_;
 };

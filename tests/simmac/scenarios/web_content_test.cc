@@ -84,3 +84,39 @@ TEST(WebContent, AnEndedPageComesBackOnceThenTheFailurePageAndTheSessionLivesOn)
 
 }  // namespace
 }  // namespace simmac::scenarios
+
+namespace simmac::scenarios {
+namespace {
+
+// The hand-off address carries a one-time token: once the viewer document it led to has committed,
+// neither the reload after an end nor the failure page's link goes back to it.
+TEST(WebContent, ReloadsAndTheRetryLinkGoToTheLastCommittedViewerDocument) {
+  Sandbox sandbox;
+  const std::string handOff = driver::ViewerAddress(kTokenA);
+  const std::string viewer = std::string(TV_PORTAL_ORIGIN) + "/viewer?t=" + kTokenA;
+  const std::string script =
+      "wait webview.commit 1\n"
+      "at 0.3 navigate main " +
+      viewer +
+      "\n"
+      "wait webview.commit 2\n"
+      "at 0.3 web-content-terminated\n"
+      "wait webview.commit 3\n"
+      "at 0.3 web-content-terminated\n"
+      "wait webview.commit 4\n"
+      "at 0.3 key q\n";
+  RunResult run = sandbox.Run({.arguments = {driver::LaunchLink(kTokenA)}, .script = script});
+  const Trace& t = run.trace;
+  EXPECT_EQ(run.exitStatus, 0) << run.Describe();
+  std::vector<std::string> loads;
+  for (const Event* load : t.All("webview.loadRequest")) loads.push_back(load->data["url"].string());
+  EXPECT_EQ(loads, (std::vector<std::string>{handOff, viewer})) << run.Describe();
+  auto pages = t.All("webview.loadHTMLString");
+  ASSERT_EQ(pages.size(), 1u) << run.Describe();
+  const std::string& html = pages[0]->data["html"].string();
+  EXPECT_NE(html.find("href=\"" + viewer + "\">Erneut versuchen</a>"), std::string::npos) << html;
+  EXPECT_EQ(html.find(handOff), std::string::npos) << html;
+}
+
+}  // namespace
+}  // namespace simmac::scenarios
