@@ -7,7 +7,7 @@ import { join } from "node:path";
 import { describe, test } from "node:test";
 
 import {
-  exitWithin, holdClipboard, makeHome, pressKeys, run, screenshot, sleep, startViewer, waitForWindow, windowsOf,
+  exitWithin, holdClipboard, makeHome, newestWindowOnceShown, pressKeys, run, screenshot, sleep, startViewer, waitForWindow, windowsOf,
 } from "./harness.mjs";
 import { link, useStandIn } from "./stand_in.mjs";
 
@@ -298,15 +298,18 @@ describe("close and failures", () => {
     ["an unset HOME", (home) => ({ HOME: undefined }), /^Tarvelinde Viewer: \$HOME is not defined$/m],
     ["a cache root that cannot be made", (home) => {
       writeFileSync(join(home.root, "datei"), "");
-      return { XDG_CACHE_HOME: join(home.root, "datei") };
+      return { XDG_STATE_HOME: join(home.root, "datei") };
     }, /^Tarvelinde Viewer: Lokale Zwischenablage: mkdir \S*datei: Not a directory$/m],
   ]) {
     test(`${name} ends in the stop dialog, then the application quits`, async () => {
       const home = makeHome();
       const viewer = startViewer({ home, args: [link("hello")], env: env(home), certificate: certificate.cert });
       try {
-        const [dialog] = await waitForWindow("^Tarvelinde Viewer$");
+        // The message is written before its dialog is shown; the dialog is the newest window.
+        await waitForWindow("^Tarvelinde Viewer$");
+        for (let i = 0; i < 100 && !text.test(viewer.stderr); i++) await sleep(100);
         assert.match(viewer.stderr, text);
+        const dialog = await newestWindowOnceShown(viewer, name === "an unset HOME" ? 1 : 2);
         await pressKeys(dialog, "Return");
         assert.deepEqual(await exitWithin(viewer, 5000), { code: 0, signal: null });
       } finally {

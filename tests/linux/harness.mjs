@@ -43,7 +43,7 @@ export function makeHome() {
     "x-scheme-handler/https=tv-browser-stand-in.desktop\nx-scheme-handler/mailto=tv-browser-stand-in.desktop\n");
   return {
     root, home, log,
-    cacheRoot: join(home, ".cache", "Tarvelinde", "ViewerClipboard"),
+    cacheRoot: join(home, ".local", "state", "Tarvelinde", "ViewerClipboard"),
     videos: join(home, "Filme", "Tarvelinde"),
     browserLog: () => (existsSync(log) ? readFileSync(log, "utf8").split("\n").filter(Boolean) : []),
     sessions: function () {
@@ -62,8 +62,10 @@ export function startViewer({ home, args = [], env = {}, certificate, program = 
     ASAN_OPTIONS: "detect_leaks=0",
     ...env,
   };
-  delete environment.XDG_CACHE_HOME;
-  if (env.XDG_CACHE_HOME) environment.XDG_CACHE_HOME = env.XDG_CACHE_HOME;
+  for (const base of ["XDG_CACHE_HOME", "XDG_STATE_HOME"]) {
+    delete environment[base];
+    if (env[base]) environment[base] = env[base];
+  }
   for (const [key, value] of Object.entries(env)) if (value === undefined) delete environment[key];
   const child = spawn(program, args, { env: environment, stdio: ["ignore", "pipe", "pipe"] });
   const viewer = { child, stderr: "", stdout: "" };
@@ -93,6 +95,15 @@ export async function windowsOf(pid) {
   } catch {
     return [];
   }
+}
+
+// Once the process shows count windows, the one made last (X hands out rising ids).
+export async function newestWindowOnceShown(viewer, count, timeoutMs = 15000) {
+  for (const end = Date.now() + timeoutMs; Date.now() < end; await sleep(100)) {
+    const windows = await windowsOf(viewer.child.pid);
+    if (windows.length >= count) return windows.reduce((a, b) => (Number(b) > Number(a) ? b : a));
+  }
+  throw new Error(`not ${count} windows within ${timeoutMs} ms; stderr: ${viewer.stderr}`);
 }
 
 export async function waitForWindow(name, timeoutMs = 15000) {

@@ -7,7 +7,7 @@ import { join } from "node:path";
 import { describe, test } from "node:test";
 
 import {
-  descendants, exitWithin, holdClipboard, makeHome, pressKeys, screenshot, sleep, startViewer, waitForWindow,
+  descendants, exitWithin, holdClipboard, makeHome, newestWindowOnceShown, pressKeys, screenshot, sleep, startViewer, waitForWindow,
   webProcessesOf, windowsOf,
 } from "./harness.mjs";
 import { link, useStandIn } from "./stand_in.mjs";
@@ -144,9 +144,10 @@ describe("signals", () => {
     "the stop dialog is up": async () => {
       const home = makeHome();
       writeFileSync(join(home.root, "datei"), "");
-      const viewer = startViewer({ home, args: [link("hello")], env: { XDG_CACHE_HOME: join(home.root, "datei") },
+      const viewer = startViewer({ home, args: [link("hello")], env: { XDG_STATE_HOME: join(home.root, "datei") },
         certificate: certificate.cert });
-      await waitForWindow("^Tarvelinde Viewer$");
+      // The viewer window first, then the dialog over it.
+      await newestWindowOnceShown(viewer, 2);
       return { home, viewer };
     },
     "no window exists yet": async () => {

@@ -9,14 +9,23 @@
 
 namespace tv::platform::linux_desktop {
 
-Result<std::string> UserCacheFolder() {
-  // The base-directory rules ignore a relative value.
-  const char* cache = std::getenv("XDG_CACHE_HOME");
-  if (cache != nullptr && cache[0] == '/') return path::Clean(cache);
+namespace {
+
+// The base-directory rules: the variable when it holds an absolute path (a relative value is
+// ignored), otherwise the fallback under HOME.
+Result<std::string> baseFolder(const char* variable, const char* underHome) {
+  const char* value = std::getenv(variable);
+  if (value != nullptr && value[0] == '/') return path::Clean(value);
   auto folder = HomeFromEnvironment();
   if (!folder) return folder;
-  return path::Join({*folder, ".cache"});
+  return path::Join({*folder, underHome});
 }
+
+}  // namespace
+
+Result<std::string> UserCacheFolder() { return baseFolder("XDG_CACHE_HOME", ".cache"); }
+
+Result<std::string> UserStateFolder() { return baseFolder("XDG_STATE_HOME", ".local/state"); }
 
 Result<std::string> UserVideosFolder() {
   auto folder = HomeFromEnvironment();

@@ -27,6 +27,13 @@ namespace {
 
 void viewGone(GtkWidget*, gpointer shell) { static_cast<GtkShell*>(shell)->ViewGone(); }
 
+gboolean closeRequested(GtkWindow*, gpointer shell) {
+  // The window goes, and with it the application: the web process goes first, while the view that
+  // can end it is still there.
+  static_cast<GtkShell*>(shell)->EndWebProcess();
+  return FALSE;
+}
+
 void loadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer shell) {
   // Replies to the documents before this one must not reach it: it never sent their requests.
   if (event == WEBKIT_LOAD_COMMITTED) static_cast<GtkShell*>(shell)->app.documentCommitted();
@@ -100,12 +107,14 @@ void GtkShell::ShowMessage(const std::string& title, const std::string& text, Di
 }
 
 Status GtkShell::OpenViewer(const std::string& token) {
-  auto cacheFolder = UserCacheFolder();
+  // The session folders with their received files go where the web process's sandbox does not
+  // reach: it binds the whole cache folder.
+  auto cacheFolder = UserStateFolder();
   if (!cacheFolder) return std::unexpected(cacheFolder.error());
-  clipboard_ = std::make_shared<GtkClipboard>();
-  auto clipboard = std::make_shared<MainThreadClipboard>(clipboard_, app.mainThread());
-  if (auto started = app.createHost(clipboard, *cacheFolder); !started) return started;
 
+  // The window comes before the host: the host's start reads the clipboard, and an owner that does
+  // not answer holds that read for its whole deadline. The window is there meanwhile (the read runs
+  // the events while it waits), and a link that comes then finds it.
   web_ = MakeViewerWebView(*this);
   g_signal_connect(web_, "load-changed", G_CALLBACK(loadChanged), this);
   g_signal_connect(web_, "web-process-terminated", G_CALLBACK(webProcessTerminated), this);
@@ -113,6 +122,7 @@ Status GtkShell::OpenViewer(const std::string& token) {
   g_signal_connect(web_, "destroy", G_CALLBACK(viewGone), this);
   GtkWidget* window = gtk_application_window_new(application_);
   window_ = GTK_WINDOW(window);
+  g_signal_connect(window, "close-request", G_CALLBACK(closeRequested), this);
   g_signal_connect(window, "destroy", G_CALLBACK(viewGone), this);
   gtk_window_set_title(window_, kApplicationName);
   gtk_window_set_default_size(window_, 1280, 800);
@@ -125,9 +135,16 @@ Status GtkShell::OpenViewer(const std::string& token) {
   // From now on the window keeps the application alive, and closing it ends it.
   g_application_release(G_APPLICATION(application_));
 
+  clipboard_ = std::make_shared<GtkClipboard>();
+  auto clipboard = std::make_shared<MainThreadClipboard>(clipboard_, app.mainThread());
+  if (auto started = app.createHost(clipboard, *cacheFolder); !started) return started;
+  // Closed while the host started: the application is ending, and there is nothing to load into.
+  if (web_ == nullptr) return Ok();
+
   app.startWorker();
-  viewerAddress_ = viewerPageAddress(token);
-  webkit_web_view_load_uri(web_, viewerAddress_.c_str());
+  const std::string handOff = viewerPageAddress(token);
+  SetHandOffAddress(web_, handOff);
+  webkit_web_view_load_uri(web_, handOff.c_str());
   return Ok();
 }
 
@@ -139,8 +156,16 @@ Result<std::string> GtkShell::UserRecordingsFolder() { return UserVideosFolder()
 
 std::string GtkShell::DragRefusedText() const { return kDragRefusedText; }
 
-void GtkShell::Shutdown() {
+void GtkShell::EndWebProcess() {
+  // Its end is no news from now on, and nothing is to be brought back.
   shuttingDown_ = true;
+  // The engine would leave it running for seconds after the viewer, longer still while it is held
+  // in a dialog loop or a script that never yields.
+  if (web_ != nullptr) webkit_web_view_terminate_web_process(web_);
+}
+
+void GtkShell::Shutdown() {
+  EndWebProcess();
   app.shutdown();
   // Only files the page put there are ours to keep; anything else on the clipboard is not.
   if (clipboard_) clipboard_->StoreForLater(2000);
@@ -157,8 +182,8 @@ void GtkShell::WebProcessTerminated(const char* reason) {
   if (web_ == nullptr || shuttingDown_) return;
   std::fprintf(stderr, "%s\n", DisplayEndedLine(reason).c_str());
   switch (recovery_.onTerminated(std::chrono::steady_clock::now())) {
-    case Recovery::Reload: webkit_web_view_load_uri(web_, viewerAddress_.c_str()); break;
-    case Recovery::ShowFailure: ShowLoadFailure(web_, kDisplayEndedReason, viewerAddress_, kDisplayEndedAdvice); break;
+    case Recovery::Reload: ReloadViewer(web_); break;
+    case Recovery::ShowFailure: ShowLoadFailure(web_, kDisplayEndedReason, kDisplayEndedAdvice); break;
   }
 }
 

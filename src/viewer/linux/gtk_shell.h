@@ -39,22 +39,24 @@ class GtkShell final : public Shell {
   void Terminate() override;
   void ScheduleNoLaunchLink(double seconds) override;
   void ShowMessage(const std::string& title, const std::string& text, DialogIcon icon) override;
-  // Starts the host, builds the window with its web view, starts the worker and loads the viewer
-  // page for the token.
+  // Builds and shows the window with its web view, starts the host, starts the worker and loads
+  // the viewer page for the token.
   [[nodiscard]] Status OpenViewer(const std::string& token) override;
   void RunEventsUntil(const std::function<bool()>& done) override;
   [[nodiscard]] Result<std::string> UserRecordingsFolder() override;
   std::string DragRefusedText() const override;
 
-  // On the application's shut-down: closes the host, then hands clipboard files to a clipboard
-  // manager so that they can still be pasted once the process has gone.
+  // Ends the web content process now, as part of quitting (main thread).
+  void EndWebProcess();
+  // On the application's shut-down: ends the web content process, closes the host, then hands clipboard files to a
+  // clipboard manager so that they can still be pasted once the process has gone.
   void Shutdown();
 
   // A page message from the bridge's world; dropped unless the view shows a viewer document.
   void ScriptMessage(const std::string& text);
 
   // The web content process has ended under the page, for the reason given in German words:
-  // reloads the viewer page, or shows the failure panel if it ended shortly before too. The host
+  // reloads the viewer (its last viewer document), or shows the failure panel if it ended shortly before too. The host
   // and its session stay.
   void WebProcessTerminated(const char* reason);
   // The window or its web view is being destroyed: from now on nothing is done with either.
@@ -68,8 +70,6 @@ class GtkShell final : public Shell {
   // that comes later finds nothing rather than a freed object.
   GtkWindow* window_ = nullptr;
   WebKitWebView* web_ = nullptr;
-  // The viewer page's address for the token that opened the window: what a reload loads.
-  std::string viewerAddress_;
   WebProcessRecovery recovery_;
   bool shuttingDown_ = false;
   std::shared_ptr<platform::linux_desktop::GtkClipboard> clipboard_;

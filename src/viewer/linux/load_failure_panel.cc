@@ -3,24 +3,25 @@
 #include <gtk/gtk.h>
 #include <webkit/webkit.h>
 
+#include "viewer/linux/navigation_guard.h"
 #include "viewer/load_failure_page.h"
 
 namespace tv::viewer::linux_shell {
 
 namespace {
 
-// The web view, held while the panel stands in its place, and the address to load again.
+// The web view, held while the panel stands in its place.
 struct retry {
   WebKitWebView* web;
   GtkWindow* window;
-  std::string address;
 };
 
 void retryClicked(GtkButton*, gpointer data) {
   auto* again = static_cast<retry*>(data);
   gtk_window_set_child(again->window, GTK_WIDGET(again->web));
   gtk_widget_grab_focus(GTK_WIDGET(again->web));
-  webkit_web_view_load_uri(again->web, again->address.c_str());
+  // Decided at the click, not when the panel came: the address to load is the view's to say.
+  ReloadViewer(again->web);
 }
 
 GtkWidget* label(const std::string& text, const char* cssClass) {
@@ -33,7 +34,7 @@ GtkWidget* label(const std::string& text, const char* cssClass) {
 
 }  // namespace
 
-void ShowLoadFailure(WebKitWebView* web, const std::string& reason, const std::string& address, const char* advice) {
+void ShowLoadFailure(WebKitWebView* web, const std::string& reason, const char* advice) {
   auto* window = GTK_WINDOW(gtk_widget_get_root(GTK_WIDGET(web)));
   if (window == nullptr || gtk_window_get_child(window) != GTK_WIDGET(web)) return;
 
@@ -50,7 +51,7 @@ void ShowLoadFailure(WebKitWebView* web, const std::string& reason, const std::s
 
   // The window gives the web view up when the panel takes its place: keep it for the retry.
   g_object_ref(web);
-  auto* again = new retry{web, window, address};
+  auto* again = new retry{web, window};
   g_signal_connect_data(
       button, "clicked", G_CALLBACK(retryClicked), again,
       [](gpointer data, GClosure*) {

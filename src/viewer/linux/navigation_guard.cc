@@ -4,11 +4,13 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
 
 #include "platform/linux/default_browser.h"
 #include "viewer/linux/load_failure_panel.h"
 #include "viewer/load_failure_page.h"
 #include "viewer/navigation.h"
+#include "viewer/reload_address.h"
 
 namespace tv::viewer::linux_shell {
 
@@ -24,6 +26,7 @@ constexpr const char* kStateKey = "tv-navigation-state";
 struct guardState {
   std::string committed;   // the address of the document the main frame shows
   std::string lastViewer;  // the last viewer document it showed
+  ReloadAddress reload;    // what a reload loads
 };
 
 guardState& stateOf(WebKitWebView* web) {
@@ -75,6 +78,7 @@ void loadChanged(WebKitWebView* web, WebKitLoadEvent event, gpointer) {
   guardState& state = stateOf(web);
   const char* shown = webkit_web_view_get_uri(web);
   state.committed = shown != nullptr ? shown : "";
+  state.reload.committed(state.committed);
   if (isViewerDocument(shown)) {
     state.lastViewer = state.committed;
     return;
@@ -105,7 +109,7 @@ gboolean loadFailed(WebKitWebView* web, WebKitLoadEvent, char* address, GError* 
   }
   const std::string reason = error != nullptr && error->message != nullptr ? error->message : "";
   std::fprintf(stderr, "%s\n", LoadFailureLine(reason).c_str());
-  ShowLoadFailure(web, reason, address);
+  ShowLoadFailure(web, reason);
   return TRUE;
 }
 
@@ -124,6 +128,12 @@ void GuardNavigation(WebKitWebView* web) {
   g_signal_connect(web, "load-failed", G_CALLBACK(loadFailed), nullptr);
   g_signal_connect(web, "create", G_CALLBACK(createView), nullptr);
 }
+
+void SetHandOffAddress(WebKitWebView* web, std::string address) {
+  stateOf(web).reload = ReloadAddress(std::move(address));
+}
+
+void ReloadViewer(WebKitWebView* web) { webkit_web_view_load_uri(web, stateOf(web).reload.address().c_str()); }
 
 bool ShowsViewerDocument(WebKitWebView* web) {
   if (web == nullptr || g_object_get_data(G_OBJECT(web), kStateKey) == nullptr) return false;

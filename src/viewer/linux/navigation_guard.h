@@ -12,11 +12,19 @@
 // commits: back to the viewer page when it is the entry before, otherwise the last viewer address
 // is loaded again.
 
+#include <string>
+
 typedef struct _WebKitWebView WebKitWebView;
 
 namespace tv::viewer::linux_shell {
 
 void GuardNavigation(WebKitWebView* web);
+
+// The address that opened the view, with its one-time token. A reload (after the web process
+// ended, or from the failure panel) loads the last viewer document the view committed, and this
+// address only while none has.
+void SetHandOffAddress(WebKitWebView* web, std::string address);
+void ReloadViewer(WebKitWebView* web);
 
 // True while the view's committed document is a viewer document. A change of the fragment or of
 // the history entry inside that document does not change the document, so it changes nothing here.

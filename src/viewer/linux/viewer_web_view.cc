@@ -66,8 +66,13 @@ WebKitWebView* MakeViewerWebView(GtkShell& shell) {
   // The engine's default web context, whose memory settings served best (a benchmark variant aside).
   // A variant's context is kept for the process's life, as the view is.
   WebKitWebContext* context = BenchWebContext();
-  auto* web = WEBKIT_WEB_VIEW(
-      g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", manager, "web-context", context, nullptr));
+  // Nothing of a page may outlive its session: with the default session's folders a service worker
+  // or the storage of one start would meet the next start's viewer page, and with it the bridge.
+  // The ephemeral session keeps its storage, caches and workers in memory. The view holds it.
+  WebKitNetworkSession* session = webkit_network_session_new_ephemeral();
+  auto* web = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", manager, "web-context",
+                                           context, "network-session", session, nullptr));
+  g_object_unref(session);
   g_object_unref(manager);
   TrustTestCertificate(webkit_web_view_get_network_session(web));
   GuardNavigation(web);

@@ -148,6 +148,12 @@ export class Portal extends EventEmitter {
           ` body: JSON.stringify({ kind: "navframe-clicked" }) });` +
           ` if (tat === "leer") top.location.replace("about:blank"); else top.location = location.origin + "/foreign?rahmen"; };` +
           `parent.postMessage({ navframe: "ready" }, "*");</script>`));
+      case "/sw.js":
+        // A service worker that puts itself in charge of every page of the origin it can reach.
+        return send(200, "text/javascript; charset=utf-8",
+          "self.addEventListener('install', () => self.skipWaiting());" +
+          "self.addEventListener('activate', (event) => event.waitUntil(self.clients.claim()));" +
+          "self.addEventListener('fetch', (event) => event.respondWith(fetch(event.request)));");
       case "/page.js":
         return send(200, "text/javascript; charset=utf-8", pageScript());
       case "/local.js":

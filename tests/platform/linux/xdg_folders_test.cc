@@ -20,30 +20,42 @@ using test::ScopedEnv;
 using test::TempDir;
 using test::WriteFile;
 
-TEST(XdgFolders, CacheFolderFromTheBaseDirectorySettingOrTheHomeFolder) {
+TEST(XdgFolders, CacheAndStateFoldersFromTheBaseDirectorySettingOrTheHomeFolder) {
   struct row {
-    std::optional<std::string> home, cache;
-    std::string expected;  // "" means the "$HOME is not defined" failure
+    std::optional<std::string> home, setting;
+    std::string expected;  // "" means the "$HOME is not defined" failure; "~" the base under the home folder
   };
   const row rows[] = {
-      {"/home/anna", std::nullopt, "/home/anna/.cache"},
-      {"/home/anna/", std::nullopt, "/home/anna/.cache"},
-      {"/home/anna", "/var/tmp//anna-cache/", "/var/tmp/anna-cache"},
+      {"/home/anna", std::nullopt, "~"},
+      {"/home/anna/", std::nullopt, "~"},
+      {"/home/anna", "/var/tmp//anna-base/", "/var/tmp/anna-base"},
       // A relative setting is ignored, as the base-directory rules say.
-      {"/home/anna", "relativ/cache", "/home/anna/.cache"},
-      {"/home/anna", "", "/home/anna/.cache"},
-      {std::nullopt, "/srv/cache", "/srv/cache"},
+      {"/home/anna", "relativ/base", "~"},
+      {"/home/anna", "", "~"},
+      {std::nullopt, "/srv/base", "/srv/base"},
       {std::nullopt, std::nullopt, ""},
       {"", "relativ", ""},
   };
-  for (const auto& r : rows) {
-    ScopedEnv home("HOME", r.home);
-    ScopedEnv cache("XDG_CACHE_HOME", r.cache);
-    auto folder = UserCacheFolder();
-    if (r.expected.empty()) {
-      EXPECT_THAT(folder, ErrorText("$HOME is not defined"));
-    } else {
-      EXPECT_EQ(folder.value(), r.expected) << r.home.value_or("-") << " " << r.cache.value_or("-");
+  struct base {
+    const char* variable;
+    Result<std::string> (*lookup)();
+    const char* underHome;
+  };
+  // Each setting is the only one of the two that is set: the other must not be read instead.
+  const base bases[] = {{"XDG_CACHE_HOME", UserCacheFolder, "/.cache"},
+                        {"XDG_STATE_HOME", UserStateFolder, "/.local/state"}};
+  for (const auto& b : bases) {
+    for (const auto& r : rows) {
+      ScopedEnv home("HOME", r.home);
+      ScopedEnv cache("XDG_CACHE_HOME", std::string(b.variable) == "XDG_CACHE_HOME" ? r.setting : "/falsch/cache");
+      ScopedEnv state("XDG_STATE_HOME", std::string(b.variable) == "XDG_STATE_HOME" ? r.setting : "/falsch/state");
+      auto folder = b.lookup();
+      const std::string where = std::string(b.variable) + " " + r.home.value_or("-") + " " + r.setting.value_or("-");
+      if (r.expected.empty()) {
+        EXPECT_THAT(folder, ErrorText("$HOME is not defined")) << where;
+      } else {
+        EXPECT_EQ(folder.value(), r.expected == "~" ? "/home/anna" + std::string(b.underHome) : r.expected) << where;
+      }
     }
   }
 }
