@@ -68,7 +68,12 @@ describe("clipboard owners that never answer", () => {
       const shot = await screenshot(join(process.env.TV_SHOTS ?? "/tmp", "stopped-owner-start.png"));
       assert.ok(shot.marker > 0.02, `the page's marker is on screen (${shot.marker})`);
       assert.equal(home.sessions().length, 1);
-      assert.match(viewer.stderr, new RegExp(`Lokale Zwischenablage prüfen: ${noAnswer}\n`));
+      // Said only once it is sure that no read of the session could do the stale clean-up.
+      const unchecked = new RegExp(`Lokale Zwischenablage prüfen: ${noAnswer}\n`);
+      assert.doesNotMatch(viewer.stderr, unchecked);
+      viewer.child.kill("SIGTERM");
+      assert.deepEqual(await exitWithin(viewer, 10000), { code: 0, signal: null });
+      assert.match(viewer.stderr, unchecked);
     } finally {
       holder.signal("SIGCONT");
       holder.stop();
