@@ -1,5 +1,5 @@
 // The real bundle on this Mac, once, against the local portal stand-in: a test build (it trusts the
-// stand-in's certificate, named by TV_TEST_CERTIFICATE, and no other) started with a demo link must
+// stand-in's test CA, named by TV_TEST_CERTIFICATE, and no other) started with a demo link must
 // load the viewer page, whose "hello" is answered; asked to quit, it must end by itself with its
 // session folder removed. Every wait is bounded. Usage: node launch_smoke.mjs BUNDLE PORT
 import assert from "node:assert/strict";
@@ -17,10 +17,15 @@ if (!bundle || !port) {
   console.error("usage: node launch_smoke.mjs BUNDLE PORT");
   process.exit(2);
 }
-const program = join(bundle, "Contents", "MacOS", "Tarvelinde Viewer");
 const plist = readFileSync(join(bundle, "Contents", "Info.plist"), "utf8");
-const bundleId = /<key>CFBundleIdentifier<\/key>\s*<string>([^<]+)<\/string>/.exec(plist)?.[1];
+const plistString = (key) => new RegExp(`<key>${key}</key>\\s*<string>([^<]+)</string>`).exec(plist)?.[1];
+const bundleId = plistString("CFBundleIdentifier");
+const executable = plistString("CFBundleExecutable");
 assert.ok(bundleId, "the bundle's property list names no CFBundleIdentifier");
+assert.ok(executable, "the bundle's property list names no CFBundleExecutable");
+// The quit below goes by identifier: only a test bundle's own one cannot reach a running product.
+assert.ok(bundleId.endsWith(".test"), `${bundleId} is not a test bundle's identifier`);
+const program = join(bundle, "Contents", "MacOS", executable);
 
 const home = mkdtempSync(join(tmpdir(), "tv-launch-"));
 const cacheRoot = join(home, "Library", "Caches", "Tarvelinde", "ViewerClipboard");
@@ -31,7 +36,7 @@ const within = (promise, ms, what) =>
   Promise.race([promise, new Promise((_, reject) => setTimeout(() => reject(new Error(`${what} within ${ms} ms`)), ms))]);
 
 const viewer = spawn(program, [`tarvelinde-viewer:${scenarioToken("hello")}`], {
-  env: { ...process.env, HOME: home, TV_TEST_CERTIFICATE: certificate.cert },
+  env: { ...process.env, HOME: home, TV_TEST_CERTIFICATE: certificate.ca },
   stdio: ["ignore", "inherit", "inherit"],
 });
 const exited = new Promise((resolve) => viewer.on("exit", (code, signal) => resolve({ code, signal })));

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# scripts/test and scripts/setup on a pretend Mac: uname says Darwin and stand-ins for clang++, c++,
-# brew, cmake, ctest, sysctl, npm, plutil, codesign and node record what they are asked. Checks which
+# scripts/test, scripts/setup and scripts/run on a pretend Mac: uname says Darwin and stand-ins for
+# clang++, c++, brew, cmake, ctest, sysctl, npm, plutil, codesign, node, open, xcodebuild and
+# lsregister record what they are asked. Checks which
 # stages run with which settings, that the bundle is checked and the launch smoke test started, that
 # the Linux-only stages are skipped and named, that a Homebrew off PATH is found and its tools used,
 # and that failures are reported. Runs with BASH_COMPAT=32, the nearest this machine comes to the
@@ -20,9 +21,16 @@ stub() {  # name, body
 }
 stub uname 'echo Darwin'
 stub sysctl 'echo 4'
-stub clang++ 'echo "Apple clang version ${FAKE_CLANG_MAJOR:-15}.0.0 (clang-1500.3.9.4)"'
-# The pretend compiler links ThreadSanitizer but has no libFuzzer.
+# FAKE_LICENCE_OPEN: Xcode is there but its licence not yet accepted, so its tools print the notice.
+licence_notice='You have not agreed to the Xcode license agreements. Please run sudo xcodebuild -license from within a Terminal window to review and agree to the Xcode and Apple SDKs license.'
+stub clang++ 'if [ -n "${FAKE_LICENCE_OPEN:-}" ]; then echo "'"$licence_notice"'" >&2; exit 69; fi
+echo "Apple clang version ${FAKE_CLANG_MAJOR:-15}.0.0 (clang-1500.3.9.4)"'
+stub xcodebuild 'if [ -n "${FAKE_LICENCE_OPEN:-}" ]; then echo "'"$licence_notice"'"; exit 1; fi; exit 0'
+# The pretend compiler links ThreadSanitizer but has no libFuzzer; fuzz-c++ (chosen with CXX) has it.
 stub c++ 'case " $* " in *" -fsanitize=fuzzer "*) exit 1 ;; esac; exit 0'
+stub fuzz-c++ 'echo "fuzz-c++ $*" >>"$CALLS"; exit 0'
+stub open 'echo "open $*" >>"$CALLS"'
+stub lsregister 'echo "lsregister $*" >>"$CALLS"'
 # brew answers --prefix with the folder above its own.
 brew_body='echo "brew $*" >>"$CALLS"; case $1 in --prefix) (cd "$(dirname "$0")/.." && pwd) ;; esac; exit 0'
 cmake_body='echo "cmake $*" >>"$CALLS"'
@@ -41,7 +49,7 @@ stub node 'echo "node $*" >>"$CALLS"; exit ${FAKE_SMOKE_STATUS:-0}'
 bare=$work/bare
 brewed=$work/homebrew/bin
 mkdir -p "$bare" "$brewed"
-for tool in uname sysctl clang++ c++ npm chrome plutil codesign node; do cp "$bin/$tool" "$bare/$tool"; done
+for tool in uname sysctl clang++ xcodebuild c++ npm chrome plutil codesign node open; do cp "$bin/$tool" "$bare/$tool"; done
 printf '#!/bin/sh\n%s\n' "$brew_body" >"$brewed/brew"
 printf '#!/bin/sh\n%s\n' "$cmake_body" >"$brewed/cmake"
 printf '#!/bin/sh\n%s\n' "$ctest_body" >"$brewed/ctest"
@@ -62,6 +70,9 @@ contains() { grep -F -q -- "$2" "$1"; }
 lacks() { ! grep -F -q -- "$2" "$1"; }
 
 run() {  # output file, environment assignments..., -- script arguments...
+  script=test run_script "$@"
+}
+run_script() {  # as run, for scripts/$script
   local out=$1; shift
   local env=() first=$bin
   while [[ $1 != -- ]]; do
@@ -73,8 +84,8 @@ run() {  # output file, environment assignments..., -- script arguments...
   : >"$log"
   set +e
   env PATH="$first:$PATH" CALLS="$log" CHROMIUM="$bin/chrome" BASH_COMPAT=32 \
-    TV_HOMEBREW_PLACES="$work/nowhere/brew $brewed/brew" ${env[@]+"${env[@]}"} \
-    bash "$repo/scripts/test" "$@" >"$out" 2>&1
+    TV_HOMEBREW_PLACES="$work/nowhere/brew $brewed/brew" TV_LSREGISTER="$bin/lsregister" ${env[@]+"${env[@]}"} \
+    bash "$repo/scripts/$script" "$@" >"$out" 2>&1
   status=$?
   set -e
 }
@@ -99,14 +110,24 @@ check "the setup installed the page-script packages" contains "$log" "npm ci"
 check "the bundle's property list is linted" contains "$log" "plutil -lint build/mac/src/viewer/mac/Tarvelinde Viewer.app/Contents/Info.plist"
 check "its signature is verified" contains "$log" "codesign --verify --strict --deep --verbose=1 build/mac/src/viewer/mac/Tarvelinde Viewer.app"
 check "the launch build is a test build for the stand-in" contains "$log" "cmake -S . -B build/mac-launch -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTV_TESTS=OFF -DTV_TEST_TLS=ON -DTV_PORTAL_ORIGIN=https://127.0.0.1:47443"
-check "its bundle is checked too" contains "$log" "codesign --verify --strict --deep --verbose=1 build/mac-launch/src/viewer/mac/Tarvelinde Viewer.app"
-check "the launch smoke test runs" contains "$log" "node tests/macos/launch_smoke.mjs build/mac-launch/src/viewer/mac/Tarvelinde Viewer.app 47443"
+launch_bundle="build/mac-launch/src/viewer/mac/Tarvelinde Viewer (Test).app"
+check "its bundle, the test one, is checked too" contains "$log" "codesign --verify --strict --deep --verbose=1 $launch_bundle"
+check "the launch smoke test runs" contains "$log" "node tests/macos/launch_smoke.mjs $launch_bundle 47443"
+check "the test bundle is unregistered after it" contains "$log" "lsregister -u $launch_bundle"
+check "the smoke test ran before that" test "$(grep -n -F -e "node tests/macos" -e "lsregister -u" "$log" | cut -d: -f2 | cut -c1-4 | tr -d '\n')" = "nodelsre"
 check "what ran is named" contains "$work/all.out" "ran on this Mac:"
 for ran in "gcc: the unit suites" "gcc: the bundle's property list" "tsan: " "launch: the test bundle"; do
   check "ran: $ran" contains "$work/all.out" "  $ran"
 done
 check "fuzz did not run" lacks "$work/all.out" "  fuzz: each"
-check "the end says so" contains "$work/all.out" "all test stages passed on macOS: gcc tsan clang fuzz launch"
+check "the end names passed and skipped stages apart" contains "$work/all.out" "all test stages passed on macOS: gcc tsan launch (skipped: clang fuzz)"
+
+# The fuzz stage asks the compiler the build will use (CXX), not c++.
+run "$work/fuzz.out" CXX=fuzz-c++ -- fuzz
+check "a CXX with libFuzzer runs the fuzz stage (status $status)" test "$status" -eq 0
+check "the probe asked CXX" contains "$log" "fuzz-c++ -fsanitize=fuzzer"
+check "and the fuzz build was made" contains "$log" "-B build/mac-fuzz -G Ninja"
+check "and it passed, not skipped" contains "$work/fuzz.out" "all test stages passed on macOS: fuzz"
 
 # Homebrew off PATH: found in its place, and its cmake and ctest used for everything after setup.
 run "$work/brewed.out" FIRST_ON_PATH="$bare" -- gcc
@@ -127,6 +148,7 @@ check "and is named" contains "$work/badbundle.out" "FAILED: bundle"
 run "$work/badlaunch.out" FAKE_SMOKE_STATUS=1 -- launch
 check "a failing launch fails the run (status $status)" test "$status" -eq 1
 check "and is named" contains "$work/badlaunch.out" "FAILED: launch"
+check "the test bundle is unregistered all the same" contains "$log" "lsregister -u $launch_bundle"
 
 # One stage that needs Linux only: nothing is built.
 run "$work/clang.out" -- clang
@@ -145,8 +167,24 @@ check "an old Xcode stops the run (status $status)" test "$status" -ne 0
 check "naming Xcode 15" contains "$work/old.out" "Xcode 15 or later is needed for <expected>"
 check "before anything is built" lacks "$log" "cmake -S"
 
+# An Xcode whose licence is not yet accepted is named with the command that accepts it.
+run "$work/licence.out" FAKE_LICENCE_OPEN=1 -- gcc
+check "an open Xcode licence stops the run (status $status)" test "$status" -ne 0
+check "naming the fix" contains "$work/licence.out" "sudo xcodebuild -license"
+check "not as a missing Xcode" lacks "$work/licence.out" "no Apple clang found"
+
+# scripts/run with Homebrew only in its Apple-silicon place and off PATH: it finds it, builds the
+# product (never a test build kept in the cache) and opens the bundle.
+script=run run_script "$work/run.out" FIRST_ON_PATH="$bare" TV_HOMEBREW_PLACES="$brewed/brew $work/nowhere/brew" \
+  -- tarvelinde-viewer:demo
+check "scripts/run on a Mac passes (status $status)" test "$status" -eq 0
+check "with Homebrew's cmake" lacks "$log" "not from Homebrew"
+check "configuring the product" contains "$log" "cmake -S . -B build/app -G Ninja -DCMAKE_BUILD_TYPE=Release -DTV_TESTS=OFF -DTV_TEST_TLS=OFF"
+check "building it" contains "$log" "cmake --build build/app"
+check "and opening it with the link" contains "$log" "open build/app/src/viewer/mac/Tarvelinde Viewer.app --args tarvelinde-viewer:demo"
+
 if [[ $failures -ne 0 ]]; then
   echo "--- last output:"; cat "$work/old.out"
   exit 1
 fi
-echo "scripts/test and scripts/setup behave on a pretend Mac"
+echo "scripts/test, scripts/setup and scripts/run behave on a pretend Mac"

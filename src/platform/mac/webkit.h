@@ -18,7 +18,17 @@ inline id alloc() { return NSObject::alloc(classNamed("WKWebViewConfiguration"))
 inline id userContentController(id configuration) {
   return send<id>(configuration, selector<"userContentController">());
 }
+inline void setWebsiteDataStore(id configuration, id store) {
+  send<void>(configuration, selector<"setWebsiteDataStore:">(), store);
+}
 }  // namespace WKWebViewConfiguration
+
+namespace WKWebsiteDataStore {
+// A store that keeps website data in memory only: it ends with the web view's last user.
+inline id nonPersistentDataStore() {
+  return send<id>(classNamed("WKWebsiteDataStore"), selector<"nonPersistentDataStore">());
+}
+}  // namespace WKWebsiteDataStore
 
 namespace WKUserContentController {
 inline void addUserScript(id controller, id script) { send<void>(controller, selector<"addUserScript:">(), script); }

@@ -8,18 +8,14 @@
 namespace tv::viewer::linux_shell {
 
 void TrustTestCertificate(WebKitNetworkSession* session) {
-#ifdef TV_TEST_TLS
   const char* file = std::getenv("TV_TEST_CERTIFICATE");
   if (file == nullptr || *file == '\0') return;
   GTlsCertificate* certificate = g_tls_certificate_new_from_file(file, nullptr);
   if (certificate == nullptr) return;
-  for (const char* host : {"127.0.0.1", "localhost"}) {
+  for (const char* host : {"127.0.0.1", "localhost", "::1"}) {
     webkit_network_session_allow_tls_certificate_for_host(session, certificate, host);
   }
   g_object_unref(certificate);
-#else
-  (void)session;
-#endif
 }
 
 }  // namespace tv::viewer::linux_shell

@@ -11,7 +11,9 @@
 #include "viewer/linux/navigation_filter.h"
 #include "viewer/linux/navigation_guard.h"
 #include "viewer/linux/refused_requests.h"
+#ifdef TV_TEST_TLS
 #include "viewer/linux/test_trust.h"
+#endif
 
 namespace tv::viewer {
 extern const std::string_view page_globals_text;
@@ -74,7 +76,9 @@ WebKitWebView* MakeViewerWebView(GtkShell& shell) {
                                            context, "network-session", session, nullptr));
   g_object_unref(session);
   g_object_unref(manager);
+#ifdef TV_TEST_TLS
   TrustTestCertificate(webkit_web_view_get_network_session(web));
+#endif
   GuardNavigation(web);
   RefusePrintingAndDownloads(web);
   gtk_widget_set_hexpand(GTK_WIDGET(web), TRUE);

@@ -9,7 +9,9 @@
 #include "viewer/launch.h"
 #include "viewer/mac/navigation_policy.h"
 #include "viewer/mac/script_message.h"
+#ifdef TV_TEST_TLS
 #include "viewer/mac/test_trust.h"
+#endif
 
 namespace tv::viewer::mac {
 
@@ -60,9 +62,11 @@ void webViewDidCommitNavigation(id self, SEL, id, id) { recordOf(self).DocumentC
 
 void webViewWebContentProcessDidTerminate(id self, SEL, id) { recordOf(self).WebContentEnded(); }
 
+#ifdef TV_TEST_TLS
 void webViewDidReceiveAuthenticationChallenge(id, SEL, id, id challenge, id completionHandler) {
   AnswerTestChallenge(challenge, completionHandler);
 }
+#endif
 
 id webViewCreateWebView(id, SEL, id, id, id action, id) {
   openExternal(urlOf(action));
@@ -104,15 +108,18 @@ const std::vector<MethodEntry>& controllerMethods() {
       {"webViewWebContentProcessDidTerminate:", entryOf(webViewWebContentProcessDidTerminate), "v@:@"},
   };
   // Only a test build answers authentication challenges: without the method WebKit handles them
-  // all by its defaults.
+  // all by its defaults, and a product's program holds no code of the test trust.
+#ifdef TV_TEST_TLS
   static const std::vector<MethodEntry> testBuildMethods = [] {
     std::vector<MethodEntry> all = methods;
     all.push_back({"webView:didReceiveAuthenticationChallenge:completionHandler:",
-                   entryOf(webViewDidReceiveAuthenticationChallenge), "v@:@@@"});
+                   entryOf(webViewDidReceiveAuthenticationChallenge), "v@:@@@?"});
     return all;
   }();
-  if constexpr (kTrustsTestCertificate) return testBuildMethods;
+  return testBuildMethods;
+#else
   return methods;
+#endif
 }
 
 constexpr const char* kProtocolNames[] = {"NSApplicationDelegate", "WKScriptMessageHandler", "WKNavigationDelegate",

@@ -30,8 +30,12 @@ static_assert(std::to_underlying(kWindowStyle) == 15 && std::to_underlying(kWebV
 
 // The web view's configuration, carrying the page bridge and the controller as script-message
 // handler. The web view keeps what it needs of it, so it is let go once the web view is made.
+// Website data (service workers, storage, caches) lives in memory only: nothing a page registered
+// in one session may answer the next session's viewer page. WebKit reads the store when the web
+// view is made, so it is set before.
 Owned makeWebViewConfiguration(id controller) {
   Owned configuration = Owned::adopt(NSObject::init(WKWebViewConfiguration::alloc()));
+  WKWebViewConfiguration::setWebsiteDataStore(configuration.get(), WKWebsiteDataStore::nonPersistentDataStore());
   id contentController = WKWebViewConfiguration::userContentController(configuration.get());
   // The user content controller holds the script from here on.
   Owned script = Owned::adopt(WKUserScript::initWithSource(

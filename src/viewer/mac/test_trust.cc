@@ -80,7 +80,7 @@ std::string testCertificateDer() {
   return CertificateDerFromPem(text.str());
 }
 
-// Whether the server's trust holds with the stand-in's certificate as its only anchor.
+// Whether the server's trust holds with the stand-in's test CA as its only anchor.
 bool trustedByTestCertificate(id trust) {
   const Security& sec = security();
   if (trust == nil || !sec.bound()) return false;
@@ -107,7 +107,7 @@ std::string CertificateDerFromPem(std::string_view pem) {
   return der ? *der : std::string();
 }
 
-bool IsTestPortalHost(std::string_view host) { return host == "127.0.0.1" || host == "localhost"; }
+bool IsTestPortalHost(std::string_view host) { return host == "127.0.0.1" || host == "::1" || host == "localhost"; }
 
 void AnswerTestChallenge(id challenge, id completionHandler) {
   AutoreleasePool pool;

@@ -1,8 +1,9 @@
 #pragma once
-// Test and demo builds only (TV_TEST_TLS): the local portal stand-in's self-signed certificate,
-// named by TV_TEST_CERTIFICATE, is trusted for 127.0.0.1 and localhost, as the only anchor of a full
-// evaluation (so its names and dates are checked too). A product build has no controller method for
-// authentication challenges and never reads the variable, so WebKit's own checks are all there is.
+// Test and demo builds only (compiled for TV_TEST_TLS and the tests alone): the local portal
+// stand-in's test CA, named by TV_TEST_CERTIFICATE, is the only anchor of a full evaluation of the
+// server's trust for the loopback hosts (so the leaf's names, dates and purpose are checked too). A
+// product build has no controller method for authentication challenges and holds none of this code,
+// so WebKit's own checks are all there is.
 
 #include <string>
 #include <string_view>
@@ -11,17 +12,11 @@
 
 namespace tv::viewer::mac {
 
-#ifdef TV_TEST_TLS
-inline constexpr bool kTrustsTestCertificate = true;
-#else
-inline constexpr bool kTrustsTestCertificate = false;
-#endif
-
 // The DER bytes of the first certificate in a PEM text; empty when there is none or it is not
 // valid base64.
 std::string CertificateDerFromPem(std::string_view pem);
 
-// Whether the host is one the stand-in serves (the loopback address or localhost).
+// Whether the host is one the stand-in serves (a loopback address or localhost).
 bool IsTestPortalHost(std::string_view host);
 
 // The answer to webView:didReceiveAuthenticationChallenge:completionHandler: in a test build: the

@@ -1,10 +1,10 @@
 // A local stand-in for the remote-support portal: HTTPS on 127.0.0.1 (and, as a second origin, on
-// localhost) with a certificate made when it starts. Its viewer page runs the bridge exchange that
+// localhost) with a certificate (a leaf signed by a test CA) made when it starts. Its viewer page runs the bridge exchange that
 // the launch token names and reports every result to the server, where the tests (or the demo)
 // wait for them.
 import { execFileSync } from "node:child_process";
 import { EventEmitter } from "node:events";
-import { existsSync, mkdtempSync, readFileSync, readdirSync, rmSync } from "node:fs";
+import { existsSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from "node:fs";
 import https from "node:https";
 import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
@@ -12,19 +12,49 @@ import { fileURLToPath } from "node:url";
 
 const here = dirname(fileURLToPath(import.meta.url));
 
-// A self-signed certificate for the two host names, valid for a day. Without a folder it is made in
-// a temporary one, which goes when the process ends.
+// The stand-in's certificate, made in a folder (without one, a temporary one that goes when the
+// process ends): a small test CA, valid for two days, and the server's leaf that it signs, valid for
+// a day, for the loopback names, with the purpose and key usage Apple's TLS checks require of a
+// server. A Mac test build trusts the CA as its only anchor (`ca`); WebKitGTK's per-host allowance
+// compares the server's own certificate, so the Linux viewer is given the leaf (`cert`). The
+// extensions come from a config file, which every openssl takes (macOS's LibreSSL has no -addext).
+const certificateConfig = `[req]
+distinguished_name = name
+prompt = no
+[name]
+CN = 127.0.0.1
+[test_ca]
+basicConstraints = critical, CA:TRUE, pathlen:0
+keyUsage = critical, keyCertSign, cRLSign
+subjectKeyIdentifier = hash
+[portal]
+basicConstraints = critical, CA:FALSE
+keyUsage = critical, digitalSignature, keyEncipherment
+extendedKeyUsage = serverAuth
+subjectAltName = IP:127.0.0.1, IP:::1, DNS:localhost
+subjectKeyIdentifier = hash
+authorityKeyIdentifier = keyid
+`;
+
 export function makeCertificate(folder) {
   if (folder === undefined) {
     folder = mkdtempSync(join(tmpdir(), "tv-portal-"));
     const made = folder;
     process.on("exit", () => rmSync(made, { recursive: true, force: true }));
   }
-  const key = join(folder, "portal.key");
-  const cert = join(folder, "portal.pem");
-  execFileSync("openssl", ["req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", cert, "-days", "1",
-    "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1,DNS:localhost"], { stdio: "ignore" });
-  return { key, cert };
+  const file = (name) => join(folder, name);
+  const [config, caKey, ca, key, request, cert] =
+    ["openssl.cnf", "test-ca.key", "test-ca.pem", "portal.key", "portal.csr", "portal.pem"].map(file);
+  writeFileSync(config, certificateConfig);
+  const openssl = (...args) => execFileSync("openssl", args, { stdio: "ignore" });
+  openssl("req", "-x509", "-config", config, "-extensions", "test_ca", "-newkey", "rsa:2048", "-nodes",
+    "-keyout", caKey, "-out", ca, "-days", "2", "-subj", "/CN=Tarvelinde Viewer test CA");
+  openssl("req", "-new", "-config", config, "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", request,
+    "-subj", "/CN=127.0.0.1");
+  openssl("x509", "-req", "-in", request, "-CA", ca, "-CAkey", caKey, "-set_serial", String(Date.now()),
+    "-days", "1", "-extfile", config, "-extensions", "portal", "-sha256", "-out", cert);
+  rmSync(request, { force: true });
+  return { key, cert, ca };
 }
 
 // The viewer page's script: page.js, then every file of scenarios/ in name order, each of which adds

@@ -152,7 +152,7 @@ RunResult Sandbox::Run(const RunOptions& options) const {
   if (!options.script.empty()) environment.push_back("SIMMAC_SCRIPT=" + scriptPath);
   for (const auto& [name, value] : options.environment) environment.push_back(name + "=" + value);
 
-  std::vector<std::string> arguments{SIMMAC_VIEWER_PATH};
+  std::vector<std::string> arguments{options.testBuild ? SIMMAC_TEST_BUILD_VIEWER_PATH : SIMMAC_VIEWER_PATH};
   arguments.insert(arguments.end(), options.arguments.begin(), options.arguments.end());
   std::vector<char*> argv, envp;
   for (auto& a : arguments) argv.push_back(a.data());

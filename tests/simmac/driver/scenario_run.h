@@ -44,6 +44,7 @@ struct RunOptions {
   std::string script;  // scenario text; none when empty
   std::map<std::string, std::string> environment;  // HOME here replaces the sandbox's
   bool withoutHome = false;
+  bool testBuild = false;  // the viewer built as a test build (TV_TEST_TLS)
   double timeoutSeconds = 60;
 };
 

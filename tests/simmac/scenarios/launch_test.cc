@@ -38,6 +38,10 @@ TEST(Launch, LinkOnTheCommandLineOpensTheViewerAtOnce) {
   EXPECT_EQ(web["w"].number(), 1280);
   EXPECT_EQ(web["h"].number(), 800);
   EXPECT_EQ(web["userScripts"].integer(), 1);
+  // The web view's copy of the configuration keeps website data in memory only: the store was set
+  // before the web view was made (a later change would not reach the copy).
+  EXPECT_TRUE(web["websiteDataStore"]["set"].boolean()) << run.Describe();
+  EXPECT_FALSE(web["websiteDataStore"]["persistent"].boolean()) << run.Describe();
   EXPECT_EQ(only(t, "webview.setAutoresizingMask")["mask"].integer(), 18);
 
   const Json& script = only(t, "usercontent.addUserScript");

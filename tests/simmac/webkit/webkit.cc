@@ -34,11 +34,34 @@ id configurationInit(id self, SEL) {
   Release(controller);
   return self;
 }
-// The copy shares the user content controller, as WebKit's does.
+// The copy shares the user content controller and the data store, as WebKit's does.
 id configurationCopy(id self, SEL) {
   id copy = Alloc(object_getClass(self));
   As<ConfigurationPayload>(copy)->userContentController = As<ConfigurationPayload>(self)->userContentController;
+  As<ConfigurationPayload>(copy)->websiteDataStore = As<ConfigurationPayload>(self)->websiteDataStore;
   return copy;
+}
+void configurationSetWebsiteDataStore(id self, SEL, id store) {
+  RequireMainThread("-[WKWebViewConfiguration setWebsiteDataStore:]");
+  if (store != nullptr && As<WebsiteDataStorePayload>(store) == nullptr) {
+    Crash("*** -[WKWebViewConfiguration setWebsiteDataStore:]: not a WKWebsiteDataStore");
+  }
+  As<ConfigurationPayload>(self)->websiteDataStore = Strong(store);
+}
+
+// WKWebsiteDataStore
+id nonPersistentDataStore(id, SEL) {
+  id store = Alloc(RequireClass("WKWebsiteDataStore"));
+  As<WebsiteDataStorePayload>(store)->persistent = false;
+  return Autorelease(store);
+}
+
+// What the web view's copy of the configuration holds as its data store.
+std::string dataStoreJson(id configuration) {
+  auto* c = As<ConfigurationPayload>(configuration);
+  id store = c != nullptr ? c->websiteDataStore.get() : nullptr;
+  if (store == nullptr) return JsonObject().Bool("set", false).Bool("persistent", true).str();
+  return JsonObject().Bool("set", true).Bool("persistent", As<WebsiteDataStorePayload>(store)->persistent).str();
 }
 id configurationUserContentController(id self, SEL) {
   return As<ConfigurationPayload>(self)->userContentController.get();
@@ -106,6 +129,7 @@ id webViewInit(id self, SEL, NSRect frame, id configuration) {
                             .Raw("configuration", ObjectJson(configuration))
                             .Raw("configurationCopy", ObjectJson(copy))
                             .Int("userScripts", static_cast<int64_t>(scripts))
+                            .Raw("websiteDataStore", dataStoreJson(copy))
                             .str());
   WebViewCreated(self);
   return self;
@@ -224,6 +248,10 @@ void DefineWebKitClasses() {
   InstanceMethod(configuration, "init", configurationInit, "@@:");
   InstanceMethod(configuration, "copy", configurationCopy, "@@:");
   InstanceMethod(configuration, "userContentController", configurationUserContentController, "@@:");
+  InstanceMethod(configuration, "setWebsiteDataStore:", configurationSetWebsiteDataStore, "v@:@");
+
+  Class dataStore = DefineClass("WKWebsiteDataStore", "NSObject", MakePayload<WebsiteDataStorePayload>);
+  ClassMethod(dataStore, "nonPersistentDataStore", nonPersistentDataStore, "@#:");
 
   Class userContent = DefineClass("WKUserContentController", "NSObject", MakePayload<UserContentPayload>);
   InstanceMethod(userContent, "addUserScript:", addUserScript, "v@:@");

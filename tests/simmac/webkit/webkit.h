@@ -12,6 +12,10 @@ namespace simmac {
 
 struct ConfigurationPayload : Payload {
   Strong userContentController;
+  Strong websiteDataStore;  // nil until set: WebKit's default store, which is persistent
+};
+struct WebsiteDataStorePayload : Payload {
+  bool persistent = true;
 };
 struct UserContentPayload : Payload {
   std::vector<Strong> userScripts;

@@ -35,7 +35,9 @@ TEST(TestTrust, TheFirstCertificateOfAPemTextAsDer) {
 TEST(TestTrust, OnlyTheStandInsHostsAreTestHosts) {
   EXPECT_TRUE(IsTestPortalHost("127.0.0.1"));
   EXPECT_TRUE(IsTestPortalHost("localhost"));
-  for (const char* other : {"portal.example.com", "127.0.0.2", "localhost.example.com", "LOCALHOST", "", "::1"}) {
+  EXPECT_TRUE(IsTestPortalHost("::1"));
+  for (const char* other :
+       {"portal.example.com", "127.0.0.2", "localhost.example.com", "LOCALHOST", "", "[::1]", "::2"}) {
     EXPECT_FALSE(IsTestPortalHost(other)) << other;
   }
 }

@@ -1,0 +1,25 @@
+# cmake -DPROGRAMS=a|b -DEXPECT=absent|present -P test_trust_presence.cmake
+# A product's program holds nothing of the trust in the portal stand-in's certificate: neither the
+# variable that names the certificate nor the functions that trust it. A test build's program holds
+# both, which shows that the search can find them.
+string(REPLACE "|" ";" PROGRAMS "${PROGRAMS}")
+set(failures "")
+foreach(program IN LISTS PROGRAMS)
+  if(NOT EXISTS "${program}")
+    list(APPEND failures "${program} is missing")
+    continue()
+  endif()
+  file(STRINGS "${program}" found REGEX "TV_TEST_CERTIFICATE|AnswerTestChallenge|TrustTestCertificate")
+  list(LENGTH found count)
+  if(EXPECT STREQUAL "absent" AND count GREATER 0)
+    list(GET found 0 first)
+    list(APPEND failures "${program} holds test trust (${count} strings, e.g. ${first})")
+  elseif(EXPECT STREQUAL "present" AND count EQUAL 0)
+    list(APPEND failures "${program} holds no test trust, though built for a test")
+  endif()
+endforeach()
+if(failures)
+  list(JOIN failures "\n  " text)
+  message(FATAL_ERROR "${text}")
+endif()
+message(STATUS "test trust ${EXPECT} in: ${PROGRAMS}")
