@@ -13,9 +13,9 @@
 
 namespace tv::platform::mac {
 
-// The kinds of values that travel through a message. Anything else (a plain int, a C++ bool,
-// nullptr_t) would be passed with the wrong width or not at all as the callee expects, so it does
-// not compile.
+// The kinds of values that travel through a message. Anything else (a plain int, a C++ bool where
+// BOOL is a signed char, nullptr_t) would be passed with the wrong width or not at all as the callee
+// expects, so it does not compile.
 template <class T>
 concept MessageValue = std::same_as<T, id> || std::same_as<T, Class> || std::same_as<T, SEL> || std::same_as<T, BOOL> ||
                        std::same_as<T, NSInteger> || std::same_as<T, NSUInteger> || std::same_as<T, double> ||

@@ -21,8 +21,15 @@ using SEL = const ::objc_selector*;
 using Protocol = ::objc_protocol;
 // A method entry; it is stored as an untyped function and called with the method's real type.
 using IMP = void (*)();
-// x86-64 macOS: BOOL is a signed char.
+// BOOL is the C bool on arm64 and a signed char on x86-64, as the system declares it for each; a
+// method registered here names it by the same architecture's type encoding.
+#if defined(__aarch64__) || defined(__arm64__)
+using BOOL = bool;
+inline constexpr char kBoolEncoding = 'B';
+#else
 using BOOL = signed char;
+inline constexpr char kBoolEncoding = 'c';
+#endif
 using NSInteger = long;
 using NSUInteger = unsigned long;
 

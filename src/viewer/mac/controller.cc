@@ -77,6 +77,10 @@ void drainQueue(id self, SEL, id) { recordOf(self).app.drain(); }
 
 void noLaunchLink(id self, SEL, id) { recordOf(self).app.noLaunchLink(); }
 
+// The type encoding of a method that answers a BOOL and takes one object: "B@:@" on arm64, "c@:@"
+// on x86-64.
+constexpr char kBoolOfObjectTypes[] = {kBoolEncoding, '@', ':', '@', '\0'};
+
 struct MethodEntry {
   const char* selector;
   IMP entry;
@@ -93,12 +97,12 @@ const std::vector<MethodEntry>& controllerMethods() {
       {"applicationDidFinishLaunching:", entryOf(applicationDidFinishLaunching), "v@:@"},
       {"application:openURLs:", entryOf(applicationOpenURLs), "v@:@@"},
       {"applicationShouldTerminateAfterLastWindowClosed:", entryOf(applicationShouldTerminateAfterLastWindowClosed),
-       "B@:@"},
+       kBoolOfObjectTypes},
       {"applicationWillTerminate:", entryOf(applicationWillTerminate), "v@:@"},
       {"userContentController:didReceiveScriptMessage:", entryOf(userContentControllerDidReceiveScriptMessage),
        "v@:@@"},
       {"webView:decidePolicyForNavigationAction:decisionHandler:", entryOf(webViewDecidePolicyForNavigationAction),
-       "v@:@@@"},
+       "v@:@@@?"},
       {"webView:createWebViewWithConfiguration:forNavigationAction:windowFeatures:", entryOf(webViewCreateWebView),
        "@@:@@@@"},
       {"drainQueue:", entryOf(drainQueue), "v@:@"},

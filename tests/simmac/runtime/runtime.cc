@@ -10,6 +10,7 @@
 #include <shared_mutex>
 #include <unordered_set>
 
+#include "runtime/declared_methods.h"
 #include "runtime/internal.h"
 #include "runtime/trace.h"
 
@@ -380,6 +381,17 @@ SEL sel_getUid(const char* name) { return sel_registerName(name); }
 const char* sel_getName(SEL sel) { return sel == nullptr ? "<null selector>" : reinterpret_cast<const char*>(sel); }
 
 BOOL class_addMethod(Class cls, SEL name, IMP imp, const char* types) {
+  // A method the frameworks call must have the encoding its protocol declares: the frameworks call
+  // it with the declared types, whatever the application registered. Stricter than macOS, which
+  // takes any encoding and calls with the declared one.
+  if (cls != nullptr && !cls->builtin && name != nullptr) {
+    const simmac::DeclaredMethod* declared = simmac::DeclaredMethodOf(sel_getName(name));
+    if (declared != nullptr && simmac::WithoutOffsets(types != nullptr ? types : "") != declared->types) {
+      simmac::Crash(std::string("class_addMethod: -[") + cls->name + " " + sel_getName(name) + "] registered with \"" +
+                    (types != nullptr ? types : "") + "\"; the protocol " + declared->protocol + " declares \"" +
+                    declared->types + "\"");
+    }
+  }
   std::unique_lock lock(registry().mu);
   return simmac::addMethodLocked(cls, name, imp, types);
 }

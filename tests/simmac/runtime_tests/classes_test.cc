@@ -133,3 +133,38 @@ TEST(Classes, ConcurrentSendsWhileClassesAreDefined) {
 }
 
 }  // namespace
+
+namespace {
+
+void anyMethod(id, SEL) {}
+
+// A method the frameworks call is registered with the encoding its protocol declares, or the
+// registration ends the process, naming both; offsets in the encoding do not count.
+TEST(Classes, ProtocolMethodsNeedTheDeclaredEncoding) {
+  Class cls = objc_allocateClassPair(objc_getClass("NSObject"), "RuntimeProbeEncodings", 0);
+  ASSERT_NE(cls, nullptr);
+  auto add = [&](const char* selector, const char* types) {
+    return class_addMethod(cls, sel_registerName(selector), reinterpret_cast<IMP>(anyMethod), types);
+  };
+  EXPECT_TRUE(add("webView:decidePolicyForNavigationAction:decisionHandler:", "v48@0:8@16@24@?32"));
+  EXPECT_TRUE(add("applicationShouldTerminateAfterLastWindowClosed:", "c24@0:8@16"));
+  EXPECT_TRUE(add("someSelectorOfOurOwn:", "B@:@"));
+  struct Wrong {
+    const char* selector;
+    const char* types;
+    const char* declared;
+  };
+  for (const Wrong& wrong : {
+           Wrong{"webView:didReceiveAuthenticationChallenge:completionHandler:", "v@:@@@", "v@:@@@\\?"},
+           Wrong{"applicationDidFinishLaunching:", "c@:@", "v@:@"},
+           Wrong{"applicationShouldTerminateAfterLastWindowClosed:", "B@:@", "c@:@"},
+           Wrong{"webView:createWebViewWithConfiguration:forNavigationAction:windowFeatures:", "v@:@@@@", "@@:@@@@"},
+       }) {
+    EXPECT_DEATH(add(wrong.selector, wrong.types), std::string("registered with \"") + wrong.types +
+                                                       "\"; the protocol [A-Za-z]+ declares \"" + wrong.declared)
+        << wrong.selector;
+  }
+  objc_registerClassPair(cls);  // the runtime keeps what it registered
+}
+
+}  // namespace

@@ -37,9 +37,9 @@ TEST(Startup, ControllerClassAndSharedApplication) {
   EXPECT_EQ(cls["protocols"].dump(), R"(["WKScriptMessageHandler","WKNavigationDelegate","WKUIDelegate"])");
   EXPECT_EQ(cls["methods"].dump(),
             R"([["applicationDidFinishLaunching:","v@:@"],["application:openURLs:","v@:@@"],)"
-            R"(["applicationShouldTerminateAfterLastWindowClosed:","B@:@"],["applicationWillTerminate:","v@:@"],)"
+            R"(["applicationShouldTerminateAfterLastWindowClosed:","c@:@"],["applicationWillTerminate:","v@:@"],)"
             R"(["userContentController:didReceiveScriptMessage:","v@:@@"],)"
-            R"(["webView:decidePolicyForNavigationAction:decisionHandler:","v@:@@@"],)"
+            R"(["webView:decidePolicyForNavigationAction:decisionHandler:","v@:@@@?"],)"
             R"(["webView:createWebViewWithConfiguration:forNavigationAction:windowFeatures:","@@:@@@@"],)"
             R"(["drainQueue:","v@:@"],["noLaunchLink:","v@:@"],)"
             R"(["webView:didFailProvisionalNavigation:withError:","v@:@@@"],)"

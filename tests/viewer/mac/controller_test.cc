@@ -104,10 +104,10 @@ TEST(RegisterController, DefinesTheClassWithTheKnownProtocolsAndTheTwelveMethods
   const std::vector<std::pair<std::string, std::string>> expected{
       {"applicationDidFinishLaunching:", "v@:@"},
       {"application:openURLs:", "v@:@@"},
-      {"applicationShouldTerminateAfterLastWindowClosed:", "B@:@"},
+      {"applicationShouldTerminateAfterLastWindowClosed:", "c@:@"},
       {"applicationWillTerminate:", "v@:@"},
       {"userContentController:didReceiveScriptMessage:", "v@:@@"},
-      {"webView:decidePolicyForNavigationAction:decisionHandler:", "v@:@@@"},
+      {"webView:decidePolicyForNavigationAction:decisionHandler:", "v@:@@@?"},
       {"webView:createWebViewWithConfiguration:forNavigationAction:windowFeatures:", "@@:@@@@"},
       {"drainQueue:", "v@:@"},
       {"noLaunchLink:", "v@:@"},
