@@ -90,6 +90,8 @@ class FrameworkBinding {
   // The functions of the fixed list that the system did not have, in list order (the optional
   // screen-capture pair is not counted). Read only after loadFrameworks().
   const std::vector<std::string>& missingFunctions() const { return missing_; }
+  // The loader the frameworks are loaded with, for libraries bound elsewhere.
+  LibraryLoader& loader() const { return loader_; }
 
  private:
   [[nodiscard]] Status bind();

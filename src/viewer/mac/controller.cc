@@ -63,8 +63,8 @@ void webViewDidCommitNavigation(id self, SEL, id, id) { recordOf(self).DocumentC
 void webViewWebContentProcessDidTerminate(id self, SEL, id) { recordOf(self).WebContentEnded(); }
 
 #ifdef TV_TEST_TLS
-void webViewDidReceiveAuthenticationChallenge(id, SEL, id, id challenge, id completionHandler) {
-  AnswerTestChallenge(challenge, completionHandler);
+void webViewDidReceiveAuthenticationChallenge(id self, SEL, id, id challenge, id completionHandler) {
+  AnswerTestChallenge(challenge, completionHandler, recordOf(self).loader());
 }
 #endif
 

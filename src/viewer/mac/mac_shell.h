@@ -46,6 +46,8 @@ class MacShell final : public Shell {
   // True once for the navigation that loads the page ShowLoadFailure or WebContentEnded put in the
   // window, which the navigation policy would otherwise cancel as not the viewer page (main thread).
   bool AdmitsLoadFailurePage(platform::mac::id action);
+  // The loader of the system's libraries (main thread).
+  platform::mac::LibraryLoader& loader() const { return frameworks_.loader(); }
 
   // Set by start-up before the run loop, read by every method afterwards (the worker too).
   platform::mac::id controller = platform::mac::nil;

@@ -1,7 +1,5 @@
 #include "viewer/mac/test_trust.h"
 
-#include <dlfcn.h>
-
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
@@ -9,6 +7,7 @@
 
 #include "base/base64.h"
 #include "platform/mac/foundation.h"
+#include "platform/mac/framework_binding.h"
 #include "platform/mac/objc.h"
 
 namespace tv::viewer::mac {
@@ -56,16 +55,19 @@ struct Security {
   bool bound() const { return createCertificate && setAnchors && setAnchorsOnly && evaluate && release; }
 };
 
-const Security& security() {
-  static const Security bound = [] {
+const Security& security(LibraryLoader& loader) {
+  static const Security bound = [&loader] {
     Security s;
-    void* library = dlopen(kSecurityFramework, RTLD_LAZY | RTLD_GLOBAL);
-    if (library == nullptr) return s;
-    s.createCertificate = reinterpret_cast<Security::CreateCertificate>(dlsym(library, "SecCertificateCreateWithData"));
-    s.setAnchors = reinterpret_cast<Security::SetAnchors>(dlsym(library, "SecTrustSetAnchorCertificates"));
-    s.setAnchorsOnly = reinterpret_cast<Security::SetAnchorsOnly>(dlsym(library, "SecTrustSetAnchorCertificatesOnly"));
-    s.evaluate = reinterpret_cast<Security::Evaluate>(dlsym(library, "SecTrustEvaluateWithError"));
-    s.release = reinterpret_cast<Security::Release>(dlsym(library, "CFRelease"));
+    auto library = loader.Load(kSecurityFramework, LazyGlobalMode());
+    auto foundation = loader.Load(kCoreFoundationPath, LazyGlobalMode());
+    if (!library || !foundation) return s;
+    s.createCertificate =
+        reinterpret_cast<Security::CreateCertificate>(loader.Symbol(*library, "SecCertificateCreateWithData"));
+    s.setAnchors = reinterpret_cast<Security::SetAnchors>(loader.Symbol(*library, "SecTrustSetAnchorCertificates"));
+    s.setAnchorsOnly =
+        reinterpret_cast<Security::SetAnchorsOnly>(loader.Symbol(*library, "SecTrustSetAnchorCertificatesOnly"));
+    s.evaluate = reinterpret_cast<Security::Evaluate>(loader.Symbol(*library, "SecTrustEvaluateWithError"));
+    s.release = reinterpret_cast<Security::Release>(loader.Symbol(*foundation, "CFRelease"));
     return s;
   }();
   return bound;
@@ -81,8 +83,8 @@ std::string testCertificateDer() {
 }
 
 // Whether the server's trust holds with the stand-in's test CA as its only anchor.
-bool trustedByTestCertificate(id trust) {
-  const Security& sec = security();
+bool trustedByTestCertificate(id trust, LibraryLoader& loader) {
+  const Security& sec = security(loader);
   if (trust == nil || !sec.bound()) return false;
   const std::string der = testCertificateDer();
   if (der.empty()) return false;
@@ -109,7 +111,7 @@ std::string CertificateDerFromPem(std::string_view pem) {
 
 bool IsTestPortalHost(std::string_view host) { return host == "127.0.0.1" || host == "::1" || host == "localhost"; }
 
-void AnswerTestChallenge(id challenge, id completionHandler) {
+void AnswerTestChallenge(id challenge, id completionHandler, LibraryLoader& loader) {
   AutoreleasePool pool;
   id space = NSURLAuthenticationChallenge::protectionSpace(challenge);
   id trust = nil;
@@ -117,7 +119,7 @@ void AnswerTestChallenge(id challenge, id completionHandler) {
       IsTestPortalHost(utf8Text(NSURLProtectionSpace::host(space)))) {
     trust = NSURLProtectionSpace::serverTrust(space);
   }
-  if (trustedByTestCertificate(trust)) {
+  if (trust != nil && trustedByTestCertificate(trust, loader)) {
     answer(completionHandler, kUseCredential, NSURLCredential::credentialForTrust(trust));
   } else {
     answer(completionHandler, kPerformDefaultHandling, nil);

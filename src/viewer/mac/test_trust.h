@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/mac/library_loader.h"
 #include "platform/mac/objc_runtime.h"
 
 namespace tv::viewer::mac {
@@ -19,9 +20,11 @@ std::string CertificateDerFromPem(std::string_view pem);
 // Whether the host is one the stand-in serves (a loopback address or localhost).
 bool IsTestPortalHost(std::string_view host);
 
-// The answer to webView:didReceiveAuthenticationChallenge:completionHandler: in a test build: the
-// stand-in's certificate is accepted for its hosts; every other challenge is left to WebKit's
-// default handling (main thread).
-void AnswerTestChallenge(platform::mac::id challenge, platform::mac::id completionHandler);
+// The answer to webView:didReceiveAuthenticationChallenge:completionHandler: in a test build: a
+// server trust of the stand-in's hosts that holds with the test CA as its only anchor is accepted;
+// every other challenge is left to WebKit's default handling. Security is loaded through loader
+// on the first challenge (main thread).
+void AnswerTestChallenge(platform::mac::id challenge, platform::mac::id completionHandler,
+                         platform::mac::LibraryLoader& loader);
 
 }  // namespace tv::viewer::mac

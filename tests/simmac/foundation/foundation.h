@@ -33,6 +33,22 @@ struct NotificationPayload : Payload {
   std::string name;
   Strong object;
 };
+struct DataPayload : Payload {
+  std::string bytes;
+};
+// The objects of an authentication challenge: the challenge, its protection space (the method, the
+// host and, for server trust, the server's SecTrust) and the credential made for a trust.
+struct AuthenticationChallengePayload : Payload {
+  Strong protectionSpace;
+};
+struct ProtectionSpacePayload : Payload {
+  std::string authenticationMethod;
+  std::string host;
+  Strong serverTrust;
+};
+struct CredentialPayload : Payload {
+  Strong trust;
+};
 struct ErrorPayload : Payload {
   std::string domain;
   NSInteger code = 0;

@@ -61,6 +61,7 @@ std::string MappingLoader::StandInFor(const std::string& path) {
   if (name == "Foundation") return SIMMAC_FOUNDATION_LIBRARY;
   if (name == "CoreFoundation") return SIMMAC_COREFOUNDATION_LIBRARY;
   if (name == "ApplicationServices") return SIMMAC_APPLICATIONSERVICES_LIBRARY;
+  if (name == "Security") return SIMMAC_SECURITY_LIBRARY;
   if (name == "CoreGraphics") {
     const char* old = std::getenv("SIMMAC_CG_NO_SCREEN_CAPTURE");
     return old != nullptr && std::string_view(old) == "1" ? SIMMAC_COREGRAPHICS_OLD_LIBRARY

@@ -245,6 +245,29 @@ bool IsClass(id obj) { return obj != nullptr && detail::isClassObject(obj); }
 
 std::string ClassName(id obj) { return obj == nullptr ? std::string("nil") : obj->isa->name; }
 
+namespace {
+std::mutex cfObjectsMutex;
+std::unordered_set<const void*>& cfObjects() {
+  static auto* objects = new std::unordered_set<const void*>;
+  return *objects;
+}
+}  // namespace
+
+id AdoptCFObject(id obj) {
+  std::lock_guard lock(cfObjectsMutex);
+  if (obj != nullptr) cfObjects().insert(obj);
+  return obj;
+}
+
+bool ReleaseCFObject(const void* object) {
+  {
+    std::lock_guard lock(cfObjectsMutex);
+    if (cfObjects().erase(object) == 0) return false;
+  }
+  Release(static_cast<id>(const_cast<void*>(object)));
+  return true;
+}
+
 uint64_t ObjectNumber(id obj) {
   if (obj == nullptr) return 0;
   if (detail::isClassObject(obj)) return 0;

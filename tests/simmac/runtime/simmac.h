@@ -64,6 +64,11 @@ id Autorelease(id obj);
 // A released object that must never be messaged again: later messages abort as on macOS.
 void Zombify(id obj);
 
+// Objects the stand-ins hand out under CoreFoundation's create rule (a SecCertificateRef): CFRelease
+// releases what was adopted here, and ignores the stand-ins' other CF values.
+id AdoptCFObject(id obj);
+bool ReleaseCFObject(const void* object);
+
 bool IsClass(id obj);
 std::string ClassName(id obj);
 // Stable small number of an object for the trace; 0 for nil.

@@ -11,6 +11,7 @@
 #include "foundation/run_loop.h"
 #include "foundation/scenario.h"
 #include "runtime/trace.h"
+#include "system/security.h"
 #include "webkit/webkit.h"
 
 namespace simmac {
@@ -335,7 +336,88 @@ void DecideNavigation(id webView, const std::string& target, const std::string& 
   }
 }
 
+// A server-trust challenge of a TLS connection to host, whose certificate signer signed, as WebKit
+// sends it to the navigation delegate; without the delegate method WebKit handles it by its
+// defaults. The answer is recorded with its disposition and whether it carries a credential for the
+// challenge's own trust; a second answer ends the process, as WebKit raises for it.
+struct ChallengeBlock {
+  void* isa;
+  int32_t flags;
+  int32_t reserved;
+  void (*invoke)(void*, NSInteger, id);
+  const BlockDescriptor* descriptor;
+  // captured
+  std::string host;
+  std::string delegateClass;
+  Strong trust;
+  int calls = 0;
+};
+const BlockDescriptor challengeDescriptor{0, sizeof(ChallengeBlock), "v24@?0q8@\"NSURLCredential\"16"};
+
+std::vector<std::unique_ptr<ChallengeBlock>>& challengeBlocks() {
+  static auto* blocks = new std::vector<std::unique_ptr<ChallengeBlock>>;
+  return *blocks;
+}
+
+void answerChallenge(void* literal, NSInteger disposition, id credential) {
+  auto* block = static_cast<ChallengeBlock*>(literal);
+  RequireMainThread("WKNavigationDelegate authentication challenge handler");
+  ++block->calls;
+  auto* c = As<CredentialPayload>(credential);
+  Trace("auth.answer", JsonObject()
+                           .String("host", block->host)
+                           .Int("disposition", disposition)
+                           .Bool("credential", credential != nullptr)
+                           .Bool("credentialForTrust", c != nullptr && c->trust.get() == block->trust.get())
+                           .Int("call", block->calls)
+                           .str());
+  if (block->calls > 1) {
+    Crash("*** Completion handler passed to -[" + block->delegateClass +
+          " webView:didReceiveAuthenticationChallenge:completionHandler:] was called more than once");
+  }
+}
+
+void authChallengeAction(std::string_view arguments) {
+  std::string host = TakeWord(arguments);
+  std::string signer = TakeWord(arguments);
+  if (host.empty() || signer.empty()) ScenarioFailure("auth-challenge: HOST SIGNER expected");
+  id view = CurrentWebView();
+  if (view == nullptr) ScenarioFailure("auth-challenge: no web view yet");
+  id delegate = As<WebViewPayload>(view)->navigationDelegate;
+  const char* selector = "webView:didReceiveAuthenticationChallenge:completionHandler:";
+  if (!RespondsTo(delegate, selector)) {
+    Trace("auth.default", JsonObject().String("host", host).str());
+    return;
+  }
+  id trust = NewServerTrust(host, signer);
+  id space = Autorelease(Alloc(RequireClass("NSURLProtectionSpace")));
+  auto* s = As<ProtectionSpacePayload>(space);
+  s->authenticationMethod = "NSURLAuthenticationMethodServerTrust";
+  s->host = host;
+  s->serverTrust = Strong(trust);
+  id challenge = Autorelease(Alloc(RequireClass("NSURLAuthenticationChallenge")));
+  As<AuthenticationChallengePayload>(challenge)->protectionSpace = Strong(space);
+
+  auto owned = std::make_unique<ChallengeBlock>();
+  ChallengeBlock* block = owned.get();
+  block->isa = blockClass;
+  block->flags = kBlockHasSignature;
+  block->reserved = 0;
+  block->invoke = answerChallenge;
+  block->descriptor = &challengeDescriptor;
+  block->host = host;
+  block->delegateClass = ClassName(delegate);
+  block->trust = Strong(trust);
+  challengeBlocks().push_back(std::move(owned));
+  Trace("auth.challenge", JsonObject().String("host", host).String("signer", signer).str());
+  SendSel<void>(delegate, sel_registerName(selector), view, challenge, static_cast<void*>(block));
+  if (block->calls == 0) {
+    Crash("*** Completion handler passed to -[" + ClassName(delegate) + " " + selector + "] was not called");
+  }
+}
+
 void DefinePageEvents() {
+  RegisterScenarioAction("auth-challenge", authChallengeAction);
   RegisterScenarioAction("script-message", [](std::string_view a) { postScriptMessage(a, false); });
   RegisterScenarioAction("script-message-null", [](std::string_view a) { postScriptMessage(a, true); });
   RegisterScenarioAction("navigate", [](std::string_view a) { navigateAction(a, false); });
