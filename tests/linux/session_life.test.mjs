@@ -58,6 +58,10 @@ describe("nothing of a session outlives it", () => {
       const found = await report("trace-found", second.since);
       assert.deepEqual(found, { kind: "trace-found", controlled: false, registrations: 0, stored: null, caches: [] });
       assert.equal(requestsFor("/viewer/local", requested).length, 1, "the hand-off page came from the portal");
+      // The engine's folders named after the program belonged to the session kept on disk.
+      for (const base of [[".cache"], [".local", "share"]]) {
+        assert.equal(existsSync(join(home.home, ...base, "tarvelinde-viewer")), false, base.join("/"));
+      }
     } finally {
       await second.viewer.stop();
     }
