@@ -130,6 +130,9 @@ Status GtkShell::OpenViewer(const std::string& token) {
   InstallMainMenu(application_, GTK_APPLICATION_WINDOW(window), web_);
   gtk_window_present(window_);
   gtk_window_maximize(window_);
+  // A link that came while the notice without a link was up: the notice is answered by this
+  // window, and is the only message that can be up before it.
+  CloseModalMessages();
   // Typing and the editing keys go to the page from the start.
   gtk_widget_grab_focus(GTK_WIDGET(web_));
   // From now on the window keeps the application alive, and closing it ends it.
