@@ -15,6 +15,12 @@ const { port, portal, certificate, report, open } = useStandIn();
 
 const sha256 = (bytes) => createHash("sha256").update(bytes).digest("hex");
 
+// Polls a check, which may be async, until it holds; fails naming what it waited for.
+async function until(what, check, timeoutMs = 10000) {
+  for (const end = Date.now() + timeoutMs; Date.now() < end; await sleep(100)) if (await check()) return;
+  assert.fail(`${what} within ${timeoutMs} ms`);
+}
+
 describe("launch", () => {
   test("a link on the command line opens one window on the viewer page, which shows the page", async () => {
     const since = portal.reports.length;
@@ -50,6 +56,27 @@ describe("launch", () => {
       await pressKeys(dialog, "Return");
       assert.deepEqual(await exitWithin(viewer, 5000), { code: 0, signal: null });
       assert.deepEqual(home.sessions(), [], "no viewer, no session folder");
+    } finally {
+      await viewer.stop();
+    }
+  });
+
+  test("a link that comes while the notice is up opens the viewer, which closes the notice and runs on", async () => {
+    const home = makeHome();
+    const since = portal.reports.length;
+    const viewer = startViewer({ home, args: [], certificate: certificate.cert });
+    try {
+      const [notice] = await waitForWindow("^Tarvelinde Viewer$");
+      const second = startViewer({ home: makeHome(), args: [link("hello")], certificate: certificate.cert });
+      assert.equal((await exitWithin(second, 10000)).code, 0, "the second start hands its link over and ends");
+      await report("hello", since);
+      await until("the notice closes", async () => !(await windowsOf(viewer.child.pid)).includes(notice));
+      assert.equal((await windowsOf(viewer.child.pid)).length, 1, "the viewer window alone");
+      await sleep(300);
+      const shot = await screenshot(join(process.env.TV_SHOTS ?? "/tmp", "link-during-notice.png"));
+      assert.ok(shot.marker > 0.02, `the page's marker is on screen (${shot.marker})`);
+      assert.equal(viewer.child.exitCode, null, "the viewer runs on");
+      assert.equal(home.sessions().length, 1);
     } finally {
       await viewer.stop();
     }
@@ -149,6 +176,44 @@ describe("keys", () => {
       await value("HalloHallo");
       await pressKeys(window, "ctrl+z");
       await value("Hallo");
+    } finally {
+      await viewer.stop();
+    }
+  });
+
+  test("Alt+B and Alt+T open the menus, whose items' German mnemonics act on the page and quit", async () => {
+    const { viewer, since } = await open("typing");
+    try {
+      await portal.waitFor("typing", { since, match: (r) => r.value === "" && r.focused });
+      const [window] = await windowsOf(viewer.child.pid);
+      await pressKeys(window, "H", "a", "l", "l", "o");
+      await portal.waitFor("typing", { since, match: (r) => r.value === "Hallo" });
+      // The open menu takes the keyboard from the page; its item's letter, pressed into the menu,
+      // acts and gives the keyboard back.
+      const throughMenu = async (menu, item, value, shot) => {
+        const from = portal.reports.length;
+        await pressKeys(window, menu);
+        await portal.waitFor("typing", { since: from, match: (r) => !r.focused, timeout: 10000 });
+        if (shot) {
+          // For the eye: the menu drawn.
+          await sleep(500);
+          await screenshot(join(process.env.TV_SHOTS ?? "/tmp", shot));
+        }
+        await run("xdotool", ["key", "--clearmodifiers", item]);
+        if (value !== undefined) {
+          await portal.waitFor("typing", { since: from, match: (r) => r.focused && r.value === value, timeout: 10000 });
+        }
+      };
+      await throughMenu("alt+b", "a", "Hallo", "menu-edit.png");  // Alles auswählen
+      await throughMenu("alt+b", "s", "");  // Ausschneiden
+      await throughMenu("alt+b", "e", "Hallo");  // Einfügen
+      await throughMenu("alt+b", "e", "HalloHallo");
+      await throughMenu("alt+b", "a", "HalloHallo");
+      await throughMenu("alt+b", "k", "HalloHallo");  // Kopieren
+      const { stdout: copied } = await run("xclip", ["-o", "-selection", "clipboard"]);
+      assert.equal(copied, "HalloHallo");
+      await throughMenu("alt+t", "b", undefined, "menu-application.png");  // Tarvelinde Viewer beenden
+      assert.deepEqual(await exitWithin(viewer, 10000), { code: 0, signal: null }, viewer.stderr);
     } finally {
       await viewer.stop();
     }

@@ -18,12 +18,13 @@ struct editCommand {
   const char* accel;
 };
 
-// The titles' umlauts are the precomposed characters.
+// The titles' umlauts are the precomposed characters. The underscore marks each title's mnemonic
+// (Alt and the letter on the bar, the letter alone in an open menu), one letter per menu.
 constexpr editCommand kEditCommands[] = {
-    {"cut", "Ausschneiden", WEBKIT_EDITING_COMMAND_CUT, "<Control>x"},
-    {"copy", "Kopieren", WEBKIT_EDITING_COMMAND_COPY, "<Control>c"},
-    {"paste", "Einf\xC3\xBCgen", WEBKIT_EDITING_COMMAND_PASTE, "<Control>v"},
-    {"select-all", "Alles ausw\xC3\xA4hlen", WEBKIT_EDITING_COMMAND_SELECT_ALL, "<Control>a"},
+    {"cut", "Aus_schneiden", WEBKIT_EDITING_COMMAND_CUT, "<Control>x"},
+    {"copy", "_Kopieren", WEBKIT_EDITING_COMMAND_COPY, "<Control>c"},
+    {"paste", "_Einf\xC3\xBCgen", WEBKIT_EDITING_COMMAND_PASTE, "<Control>v"},
+    {"select-all", "_Alles ausw\xC3\xA4hlen", WEBKIT_EDITING_COMMAND_SELECT_ALL, "<Control>a"},
 };
 
 void quit(GSimpleAction*, GVariant*, gpointer application) { g_application_quit(G_APPLICATION(application)); }
@@ -34,6 +35,9 @@ void edit(GSimpleAction* action, GVariant*, gpointer web) {
       webkit_web_view_execute_editing_command(WEBKIT_WEB_VIEW(web), command.command);
     }
   }
+  // Chosen from the menu, the command leaves the keyboard on the menu bar, which a mnemonic gave
+  // it: the typing that follows belongs to the page.
+  gtk_widget_grab_focus(GTK_WIDGET(web));
 }
 
 void addItem(GMenu* menu, const char* title, const char* action, const char* accel) {
@@ -55,8 +59,8 @@ void InstallMainMenu(GtkApplication* application, GtkApplicationWindow* window, 
 
   GMenu* bar = g_menu_new();
   GMenu* appMenu = g_menu_new();
-  addItem(appMenu, (std::string(kDialogTitle) + " beenden").c_str(), "app.quit", "<Control>q");
-  g_menu_append_submenu(bar, kDialogTitle, G_MENU_MODEL(appMenu));
+  addItem(appMenu, (std::string(kDialogTitle) + " _beenden").c_str(), "app.quit", "<Control>q");
+  g_menu_append_submenu(bar, (std::string("_") + kDialogTitle).c_str(), G_MENU_MODEL(appMenu));
   g_object_unref(appMenu);
 
   GMenu* editMenu = g_menu_new();
@@ -68,7 +72,7 @@ void InstallMainMenu(GtkApplication* application, GtkApplicationWindow* window, 
     const std::string detailed = std::string("win.") + command.action;
     addItem(editMenu, command.title, detailed.c_str(), command.accel);
   }
-  g_menu_append_submenu(bar, "Bearbeiten", G_MENU_MODEL(editMenu));
+  g_menu_append_submenu(bar, "_Bearbeiten", G_MENU_MODEL(editMenu));
   g_object_unref(editMenu);
 
   gtk_application_set_menubar(application, G_MENU_MODEL(bar));

@@ -1,6 +1,6 @@
 #pragma once
 // The menu bar: the application menu with quitting, and the edit menu whose commands act on the
-// page. Ctrl+Q quits; the editing keys reach the focused page.
+// page. Ctrl+Q quits; the editing keys reach the focused page. Alt+T and Alt+B open the menus.
 
 typedef struct _GtkApplication GtkApplication;
 typedef struct _GtkApplicationWindow GtkApplicationWindow;

@@ -196,16 +196,18 @@ const scenarios = {
     await report({ kind: "navigate", href: location.href, frames: seen });
   },
 
-  // A text field with the focus; every change of its text is reported.
+  // A text field with the focus; every change of its text, and of whether the page has the
+  // keyboard (an open menu takes it), is reported.
   async typing() {
     const field = document.createElement("textarea");
     document.body.append(field);
     field.focus();
     let last = null;
     setInterval(() => {
-      if (field.value === last) return;
-      last = field.value;
-      report({ kind: "typing", value: field.value });
+      const now = { value: field.value, focused: document.hasFocus() };
+      if (last !== null && now.value === last.value && now.focused === last.focused) return;
+      last = now;
+      report({ kind: "typing", ...now });
     }, 100);
   },
 
