@@ -47,16 +47,21 @@ describe("quiet page", () => {
 });
 
 describe("desktop", () => {
-  // The icon as the package installs it, here into the home's own icon folder.
+  // The icon as the package installs it, here into the home's own icon folder. Without it, the
+  // system's folders are out of sight too, so that a package installed on this machine cannot
+  // lend the window its icon.
   for (const [name, installed] of [["with the installed icon", true], ["without an installed icon", false]]) {
     test(`the window ${name} names its entry's class and ${installed ? "carries" : "has no"} icon`, async () => {
       const home = makeHome();
+      let env = {};
       if (installed) {
         const apps = join(home.home, ".local", "share", "icons", "hicolor", "scalable", "apps");
         mkdirSync(apps, { recursive: true });
         copyFileSync(new URL("../../packaging/linux/viewer-icon.svg", import.meta.url), join(apps, `${applicationId}.svg`));
+      } else {
+        env = { XDG_DATA_DIRS: join(home.root, "keine-symbole"), GSETTINGS_SCHEMA_DIR: "/usr/share/glib-2.0/schemas" };
       }
-      const { viewer, since } = await open("hello", home);
+      const { viewer, since } = await open("hello", home, env);
       try {
         await portal.waitFor("hello", { since });
         const [window] = await windowsOf(viewer.child.pid);
