@@ -189,7 +189,7 @@ describe("keys", () => {
       await pressKeys(window, "H", "a", "l", "l", "o");
       await portal.waitFor("typing", { since, match: (r) => r.value === "Hallo" });
       // The open menu takes the keyboard from the page; its item's letter, pressed into the menu,
-      // acts and gives the keyboard back.
+      // acts, and the menu gives the keyboard back, as it does when Escape closes it.
       const throughMenu = async (menu, item, value, shot) => {
         const from = portal.reports.length;
         await pressKeys(window, menu);
@@ -212,6 +212,10 @@ describe("keys", () => {
       await throughMenu("alt+b", "k", "HalloHallo");  // Kopieren
       const { stdout: copied } = await run("xclip", ["-o", "-selection", "clipboard"]);
       assert.equal(copied, "HalloHallo");
+      await throughMenu("alt+b", "Escape", "HalloHallo");  // closed without a command
+      // The page has the keyboard again: the letter replaces the text that is still selected.
+      await run("xdotool", ["key", "--clearmodifiers", "x"]);
+      await portal.waitFor("typing", { since, match: (r) => r.value === "x", timeout: 10000 });
       await throughMenu("alt+t", "b", undefined, "menu-application.png");  // Tarvelinde Viewer beenden
       assert.deepEqual(await exitWithin(viewer, 10000), { code: 0, signal: null }, viewer.stderr);
     } finally {

@@ -35,9 +35,6 @@ void edit(GSimpleAction* action, GVariant*, gpointer web) {
       webkit_web_view_execute_editing_command(WEBKIT_WEB_VIEW(web), command.command);
     }
   }
-  // Chosen from the menu, the command leaves the keyboard on the menu bar, which a mnemonic gave
-  // it: the typing that follows belongs to the page.
-  gtk_widget_grab_focus(GTK_WIDGET(web));
 }
 
 void addItem(GMenu* menu, const char* title, const char* action, const char* accel) {
@@ -45,6 +42,28 @@ void addItem(GMenu* menu, const char* title, const char* action, const char* acc
   g_menu_item_set_attribute(item, "accel", "s", accel);
   g_menu_append_item(menu, item);
   g_object_unref(item);
+}
+
+void returnKeyboard(GtkPopover*, gpointer web) { gtk_widget_grab_focus(GTK_WIDGET(web)); }
+
+// A mnemonic gives the keyboard to the menu bar, which keeps it when its menu closes (an item
+// chosen, Escape): the typing that follows belongs to the page.
+void returnKeyboardAfterMenus(GtkWidget* widget, WebKitWebView* web) {
+  for (GtkWidget* child = gtk_widget_get_first_child(widget); child != nullptr;
+       child = gtk_widget_get_next_sibling(child)) {
+    if (GTK_IS_POPOVER(child)) {
+      // Tied to the view, so that a menu closing as the window goes finds no view that is gone.
+      g_signal_connect_object(child, "closed", G_CALLBACK(returnKeyboard), web, static_cast<GConnectFlags>(0));
+    } else if (child != GTK_WIDGET(web)) {
+      returnKeyboardAfterMenus(child, web);
+    }
+  }
+}
+
+// The window makes its menu bar when it is first shown.
+void menusMade(GtkWidget* window, gpointer web) {
+  g_signal_handlers_disconnect_by_func(window, reinterpret_cast<gpointer>(menusMade), web);
+  returnKeyboardAfterMenus(window, WEBKIT_WEB_VIEW(web));
 }
 
 }  // namespace
@@ -78,6 +97,7 @@ void InstallMainMenu(GtkApplication* application, GtkApplicationWindow* window, 
   gtk_application_set_menubar(application, G_MENU_MODEL(bar));
   g_object_unref(bar);
   gtk_application_window_set_show_menubar(window, TRUE);
+  g_signal_connect_after(window, "map", G_CALLBACK(menusMade), web);
 }
 
 }  // namespace tv::viewer::linux_shell
