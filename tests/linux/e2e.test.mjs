@@ -72,9 +72,9 @@ describe("launch", () => {
       await report("hello", since);
       await until("the notice closes", async () => !(await windowsOf(viewer.child.pid)).includes(notice));
       assert.equal((await windowsOf(viewer.child.pid)).length, 1, "the viewer window alone");
-      await sleep(300);
-      const shot = await screenshot(join(process.env.TV_SHOTS ?? "/tmp", "link-during-notice.png"));
-      assert.ok(shot.marker > 0.02, `the page's marker is on screen (${shot.marker})`);
+      // Nothing covers the page once it is drawn.
+      const shot = join(process.env.TV_SHOTS ?? "/tmp", "link-during-notice.png");
+      await until("the page's marker on screen", async () => (await screenshot(shot)).marker > 0.02, 15000);
       assert.equal(viewer.child.exitCode, null, "the viewer runs on");
       assert.equal(home.sessions().length, 1);
     } finally {
