@@ -348,7 +348,8 @@ describe("close and failures", () => {
     const viewer = startViewer({ home, args: [link("hello")], certificate: certificate.cert });
     try {
       for (let i = 0; i < 100 && !viewer.stderr.includes("Viewer-Seite konnte nicht geladen werden: "); i++) await sleep(100);
-      assert.match(viewer.stderr, /^Viewer-Seite konnte nicht geladen werden: .+$/m);
+      assert.match(viewer.stderr, /^Viewer-Seite konnte nicht geladen werden: Der Server hat die Verbindung abgelehnt\. \(.+\)$/m,
+        "the German reason, the engine's words beside it");
       await sleep(800);
       const shot = await screenshot(join(process.env.TV_SHOTS ?? "/tmp", "portal-unreachable.png"));
       assert.ok(shot.colours > 16, `the window shows the explanation (${shot.colours} colours)`);
@@ -359,6 +360,46 @@ describe("close and failures", () => {
       await portal.waitFor("hello", { since });
     } finally {
       if (!portal.server.listening) await portal.start();
+      await viewer.stop();
+    }
+  });
+
+  // Whether the panel's text is drawn in the middle of the window (the window's top left corner is
+  // the screen's), looked at until it is or a bound has passed; the last look stays in file.
+  async function panelDrawn(file) {
+    const middle = async () => {
+      await run("import", ["-window", "root", file]);
+      return Number((await run("convert", [file, "-crop", "800x240+240+280", "-format", "%k", "info:"])).stdout);
+    };
+    for (const end = Date.now() + 15000; Date.now() < end; await sleep(250)) if ((await middle()) > 8) return true;
+    return false;
+  }
+
+  test("a portal certificate the viewer does not trust is explained in German in the window", async () => {
+    const home = makeHome();
+    const since = portal.reports.length;
+    const viewer = startViewer({ home, args: [link("hello")], certificate: undefined });
+    try {
+      const line = "Viewer-Seite konnte nicht geladen werden: Dem Zertifikat des Servers wird nicht vertraut.";
+      for (let i = 0; i < 200 && !viewer.stderr.includes(line); i++) await sleep(100);
+      assert.ok(viewer.stderr.split("\n").includes(line), viewer.stderr);
+      assert.ok(await panelDrawn(join(process.env.TV_SHOTS ?? "/tmp", "portal-untrusted.png")), "the window shows the explanation");
+      assert.equal(portal.reports.slice(since).filter((r) => r.kind === "viewer").length, 0);
+    } finally {
+      await viewer.stop();
+    }
+  });
+
+  test("a portal name that does not resolve is explained in German in the window", async () => {
+    const home = makeHome();
+    const viewer = startViewer({ home, args: [link("hello")], program: process.env.TV_UNRESOLVABLE_VIEWER });
+    try {
+      const reason = "Die Adresse des Servers konnte nicht aufgel\u00f6st werden (Namensaufl\u00f6sung fehlgeschlagen).";
+      const line = `Viewer-Seite konnte nicht geladen werden: ${reason} (`;
+      for (let i = 0; i < 300 && !viewer.stderr.includes(line); i++) await sleep(100);
+      assert.ok(viewer.stderr.includes(line), viewer.stderr);
+      assert.ok(await panelDrawn(join(process.env.TV_SHOTS ?? "/tmp", "portal-unresolvable.png")), "the window shows the explanation");
+    } finally {
       await viewer.stop();
     }
   });

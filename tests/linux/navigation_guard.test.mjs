@@ -32,6 +32,27 @@ async function clickWindow(pid) {
   await run("xdotool", ["mousemove", "--window", window, "400", "300", "click", "1"]);
 }
 
+// Resolves once check() holds, looked at every 100 ms; rejects after the bound.
+async function waitUntil(check, what, timeout = 20000) {
+  const end = Date.now() + timeout;
+  while (!check()) {
+    if (Date.now() > end) throw new Error(`not within ${timeout} ms: ${what}`);
+    await sleep(100);
+  }
+}
+
+// Clicks each element the page puts over itself (reported as NAME-target), after the one before
+// has been handled: its address in the browser's log, or a page's report that it took it.
+async function clickThrough(viewer, name, since, handled) {
+  let at = since;
+  for (const done of handled) {
+    const target = await portal.waitFor(`${name}-target`, { since: at });
+    at = portal.reports.indexOf(target) + 1;
+    await clickWindow(viewer.child.pid);
+    await waitUntil(done, `${name} step ${target.step} handled`);
+  }
+}
+
 // Every file below a folder, links not followed.
 function filesBelow(folder) {
   const found = [];
@@ -173,6 +194,120 @@ describe("navigation guard", () => {
       assert.deepEqual(files.filter((f) => /Anhang/.test(f)), [], "no file by the offered names");
       const small = files.filter((f) => lstatSync(f).isFile() && lstatSync(f).size < 1 << 20);
       assert.deepEqual(small.filter((f) => readFileSync(f).includes("NAVDOWNLOAD")), [], "no file with the bytes");
+    } finally {
+      await viewer.stop();
+    }
+  });
+
+  test("loads under way go on while a clicked link, a new-window link and a form go to the browser", async () => {
+    portal.released = false;
+    const { home, viewer, since, requests } = await open("navclick");
+    try {
+      const expected = [`${otherOrigin}/foreign?klick`, `${otherOrigin}/foreign?neu`, `${otherOrigin}/foreign?formular=klick`];
+      await clickThrough(viewer, "navclick", since, expected.map((_, i) => () => home.browserLog().length > i));
+      portal.release();
+      const done = await portal.waitFor("navclick", { since });
+      assert.deepEqual(done.results, { fetch: "ok langsam ?eigen", fremd: "ok langsam ?fremd", xhr: "ok langsam ?xhr",
+        socket: "ok fertig" }, "every load finished");
+      assert.equal(done.reply.target, helloReply.target);
+      assert.deepEqual(home.browserLog(), expected);
+      assert.deepEqual(portal.log.slice(requests).filter((r) => r.path === "/foreign"), [], "no foreign page requested");
+      assert.equal(loadsSince(since), 1, "the viewer page stayed");
+    } finally {
+      await viewer.stop();
+    }
+  });
+
+  test("a page's own link routing keeps working, and opening its document anew leaves the guard", async () => {
+    portal.released = false;
+    const { home, viewer, since, requests } = await open("navroute");
+    try {
+      const routedAt = () => portal.reports.slice(since).filter((r) => r.kind === "navroute-target").length > 1;
+      await clickThrough(viewer, "navroute", since, [routedAt, () => home.browserLog().length > 0]);
+      portal.release();
+      const done = await portal.waitFor("navroute", { since });
+      assert.deepEqual(done.routed, ["/portal/hilfe"], "the page's router took its link");
+      assert.deepEqual([done.socket, done.fetched], ["ok fertig", "ok langsam ?route"], "the document's loads lived on");
+      assert.deepEqual(home.browserLog(), [`${otherOrigin}/foreign?nachher`]);
+      assert.deepEqual(portal.log.slice(requests).filter((r) => ["/foreign", "/portal/hilfe"].includes(r.path)), []);
+    } finally {
+      await viewer.stop();
+    }
+  });
+
+  test("a same-origin download link and a new viewer document with a fragment go to the browser unrequested", async () => {
+    const { home, viewer, since, requests } = await open("navbefore");
+    try {
+      const addresses = [`${portalOrigin}/download?name=Anhang-Klick.txt`, `${portalOrigin}/viewer?t=navbefore_weiter#x`];
+      await clickThrough(viewer, "navbefore", since, [() => home.browserLog().length > 0]);
+      await waitUntil(() => home.browserLog().length > 1, "the assigned address in the browser");
+      assert.deepEqual(home.browserLog(), addresses);
+      const seen = portal.log.slice(requests).map((r) => r.path);
+      assert.deepEqual(seen.filter((path) => path === "/download"), [], "the download was not requested");
+      assert.equal(seen.filter((path) => path === "/viewer").length, 1, `only the first viewer document was requested: ${JSON.stringify(portal.log.slice(requests))}`);
+    } finally {
+      await viewer.stop();
+    }
+  });
+
+  test("a viewer address redirected to data: and to about:blank brings the viewer document back", async () => {
+    const { viewer, since } = await open("navredirect");
+    try {
+      const back = await portal.waitFor("navredirect", { since, timeout: 30000 });
+      assert.equal(back.loads, 3, "loaded once and brought back twice");
+      assert.equal(back.reply.target, helloReply.target);
+      const file = join(process.env.TV_SHOTS ?? "/tmp", "navigation-after-redirect.png");
+      let shot = await screenshot(file);
+      for (const end = Date.now() + 15000; shot.marker <= 0.02 && Date.now() < end; await sleep(250)) {
+        shot = await screenshot(file);
+      }
+      assert.ok(shot.marker > 0.02, `the viewer page is on screen (${shot.marker})`);
+    } finally {
+      await viewer.stop();
+    }
+  });
+
+  test("a click on a file input opens no chooser, and the page gets no file", async () => {
+    const { viewer, since } = await open("navfile");
+    try {
+      const target = await portal.waitFor("navfile-target", { since });
+      await clickWindow(viewer.child.pid);
+      const chosen = await portal.waitFor("navfile", { since: portal.reports.indexOf(target) });
+      assert.deepEqual([chosen.outcome, chosen.files], ["cancel", 0]);
+      assert.equal(chosen.reply.target, helloReply.target);
+      assert.equal((await windowsOf(viewer.child.pid)).length, 1, "no chooser window");
+    } finally {
+      await viewer.stop();
+    }
+  });
+
+  test("the context menu of a link speaks German under the C locale, and its first item opens the browser", async () => {
+    portal.released = false;
+    const home = makeHome();
+    const since = portal.reports.length;
+    const viewer = startViewer({ home, args: [link("navmenu")], certificate: certificate.cert,
+      env: { LANG: "C", LC_ALL: "C", LANGUAGE: undefined } });
+    try {
+      await portal.waitFor("navmenu-target", { since });
+      const [window] = await windowsOf(viewer.child.pid);
+      await run("xdotool", ["windowfocus", "--sync", window]);
+      await run("xdotool", ["mousemove", "--window", window, "400", "300", "click", "3"]);
+      let menu;
+      for (const end = Date.now() + 15000; !menu && Date.now() < end; await sleep(100)) {
+        menu = (await windowsOf(viewer.child.pid)).find((id) => id !== window);
+      }
+      assert.ok(menu, "the menu is up");
+      // Looked at: the menu's items, drawn once it shows more than its background.
+      const file = join(process.env.TV_SHOTS ?? "/tmp", "navigation-context-menu.png");
+      const colours = async () => (await run("import", ["-window", menu, file]),
+        Number((await run("identify", ["-format", "%k", file])).stdout));
+      for (const end = Date.now() + 15000; (await colours()) < 8 && Date.now() < end;) await sleep(100);
+      await run("xdotool", ["mousemove", "--window", menu, "40", "18", "click", "1"]);
+      await waitUntil(() => home.browserLog().length > 0, "the link in the browser");
+      portal.release();
+      const done = await portal.waitFor("navmenu", { since });
+      assert.equal(done.fetched, "ok langsam ?menue", "the page's load went on");
+      assert.deepEqual(home.browserLog(), [`${otherOrigin}/foreign?menue`]);
     } finally {
       await viewer.stop();
     }

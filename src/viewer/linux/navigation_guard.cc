@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "platform/linux/default_browser.h"
+#include "viewer/linux/load_error.h"
 #include "viewer/linux/load_failure_panel.h"
 #include "viewer/load_failure_page.h"
 #include "viewer/navigation.h"
@@ -27,6 +28,14 @@ struct guardState {
   std::string committed;   // the address of the document the main frame shows
   std::string lastViewer;  // the last viewer document it showed
   ReloadAddress reload;    // what a reload loads
+  // Of the main frame's load under way: the last viewer document before it began, whether it has
+  // committed (the document before it is gone then) and whether it failed.
+  std::string beforeLoad;
+  bool loadCommitted = false;
+  bool loadFailed = false;
+  // Viewer documents brought back since one last loaded to its end: a second one in a row shows
+  // the panel instead, so that a viewer address that always ends that way loads no longer.
+  int broughtBack = 0;
 };
 
 guardState& stateOf(WebKitWebView* web) {
@@ -47,8 +56,27 @@ std::string requestAddress(WebKitNavigationAction* action) {
   return uri != nullptr ? uri : "";
 }
 
-gboolean decidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer) {
+// A viewer address with a fragment that is not a change inside the document shown: a new document,
+// and no viewer document. The content filter matches addresses without their fragment, so it
+// would let this one through to its request. Said for frames too, which the engine does not tell
+// apart here: a frame of the page seldom loads the viewer page itself.
+bool newDocumentWithFragment(WebKitWebView* web, const std::string& address) {
+  const std::size_t hash = address.find('#');
+  if (hash == std::string::npos) return false;
+  const std::string document = address.substr(0, hash);
+  return isViewerDocument(document.c_str()) && document != withoutFragment(webkit_web_view_get_uri(web));
+}
+
+gboolean decidePolicy(WebKitWebView* web, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer) {
   switch (type) {
+    case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION: {
+      auto* navigation = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
+      const std::string address = requestAddress(webkit_navigation_policy_decision_get_navigation_action(navigation));
+      if (!newDocumentWithFragment(web, address)) return FALSE;
+      webkit_policy_decision_ignore(decision);
+      OpenInDefaultBrowser(address);
+      return TRUE;
+    }
     case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION: {
       // Never a second view: whatever the address, it goes to the browser if it may.
       auto* navigation = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
@@ -66,16 +94,39 @@ gboolean decidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPoli
       OpenInDefaultBrowser(address != nullptr ? address : "");
       return TRUE;
     }
-    default:
-      // Navigations of the main frame and of frames alike: frames load freely, and a main-frame
-      // load is caught by the filter or at its response.
-      return FALSE;
+    default: return FALSE;
   }
 }
 
-void loadChanged(WebKitWebView* web, WebKitLoadEvent event, gpointer) {
-  if (event != WEBKIT_LOAD_COMMITTED) return;
+constexpr const char* kNoDocumentReason = "Die Viewer-Seite wurde durch eine leere Seite ersetzt.";
+
+// The view lost its viewer document to a load that shows nothing (a redirect of a viewer address
+// to data: or about:blank): the viewer document before it comes back, or the panel is shown.
+void bringBack(WebKitWebView* web) {
   guardState& state = stateOf(web);
+  const std::string address = !state.beforeLoad.empty() ? state.beforeLoad : state.lastViewer;
+  if (state.broughtBack > 0 || address.empty()) {
+    std::fprintf(stderr, "%s\n", LoadFailureLine(kNoDocumentReason).c_str());
+    ShowLoadFailure(web, kNoDocumentReason);
+    return;
+  }
+  ++state.broughtBack;
+  webkit_web_view_load_uri(web, address.c_str());
+}
+
+void loadChanged(WebKitWebView* web, WebKitLoadEvent event, gpointer) {
+  guardState& state = stateOf(web);
+  if (event == WEBKIT_LOAD_STARTED) {
+    state.beforeLoad = state.lastViewer;
+    state.loadCommitted = state.loadFailed = false;
+    return;
+  }
+  if (event == WEBKIT_LOAD_FINISHED) {
+    if (!state.loadFailed && isViewerDocument(state.committed.c_str())) state.broughtBack = 0;
+    return;
+  }
+  if (event != WEBKIT_LOAD_COMMITTED) return;
+  state.loadCommitted = true;
   const char* shown = webkit_web_view_get_uri(web);
   state.committed = shown != nullptr ? shown : "";
   state.reload.committed(state.committed);
@@ -92,6 +143,15 @@ void loadChanged(WebKitWebView* web, WebKitLoadEvent event, gpointer) {
   }
 }
 
+// The panel gives the reason in German; the engine's own words go to standard error beside it.
+void showFailure(WebKitWebView* web, const LoadFailureCause& cause, const char* engineText) {
+  const std::string reason = LoadFailureReason(cause);
+  std::string line = LoadFailureLine(reason);
+  if (engineText != nullptr && *engineText != '\0') line += std::string(" (") + engineText + ")";
+  std::fprintf(stderr, "%s\n", line.c_str());
+  ShowLoadFailure(web, reason);
+}
+
 gboolean loadFailed(WebKitWebView* web, WebKitLoadEvent, char* address, GError* error, gpointer) {
   // Refused by the filter before its request: the address goes where it may be opened. For a
   // redirect it is the address the redirect led to, which is the one the filter saw.
@@ -99,17 +159,26 @@ gboolean loadFailed(WebKitWebView* web, WebKitLoadEvent, char* address, GError* 
     OpenInDefaultBrowser(address != nullptr ? address : "");
     return TRUE;
   }
+  stateOf(web).loadFailed = true;
   // A refused foreign load, or a scheme the engine cannot show, must not put an error page where
-  // the viewer page was.
-  if (!isViewerDocument(address)) return TRUE;
+  // the viewer page was; but where it had taken the viewer page's place, the view shows nothing.
+  if (!isViewerDocument(address)) {
+    if (stateOf(web).loadCommitted) bringBack(web);
+    return TRUE;
+  }
   // A load that was stopped or replaced by the next one is no failure the user must hear about.
   if (g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
       g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE)) {
     return TRUE;
   }
-  const std::string reason = error != nullptr && error->message != nullptr ? error->message : "";
-  std::fprintf(stderr, "%s\n", LoadFailureLine(reason).c_str());
-  ShowLoadFailure(web, reason);
+  showFailure(web, LoadFailureOf(error), error != nullptr ? error->message : nullptr);
+  return TRUE;
+}
+
+gboolean loadFailedWithTlsErrors(WebKitWebView* web, char* address, GTlsCertificate*, GTlsCertificateFlags errors,
+                                 gpointer) {
+  // Only the viewer page's own certificate is worth a panel; a foreign load has been refused.
+  if (isViewerDocument(address)) showFailure(web, CertificateFailureOf(errors), nullptr);
   return TRUE;
 }
 
@@ -126,6 +195,7 @@ void GuardNavigation(WebKitWebView* web) {
   g_signal_connect(web, "decide-policy", G_CALLBACK(decidePolicy), nullptr);
   g_signal_connect(web, "load-changed", G_CALLBACK(loadChanged), nullptr);
   g_signal_connect(web, "load-failed", G_CALLBACK(loadFailed), nullptr);
+  g_signal_connect(web, "load-failed-with-tls-errors", G_CALLBACK(loadFailedWithTlsErrors), nullptr);
   g_signal_connect(web, "create", G_CALLBACK(createView), nullptr);
 }
 

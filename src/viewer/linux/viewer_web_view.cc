@@ -7,7 +7,9 @@
 
 #include "viewer/bridge_script.h"
 #include "viewer/linux/bench_variant.h"
+#include "viewer/linux/context_menu.h"
 #include "viewer/linux/gtk_shell.h"
+#include "viewer/linux/link_hand_off.h"
 #include "viewer/linux/navigation_filter.h"
 #include "viewer/linux/navigation_guard.h"
 #include "viewer/linux/refused_requests.h"
@@ -79,8 +81,10 @@ WebKitWebView* MakeViewerWebView(GtkShell& shell) {
 #ifdef TV_TEST_TLS
   TrustTestCertificate(webkit_web_view_get_network_session(web));
 #endif
+  InstallLinkGuard(webkit_web_view_get_user_content_manager(web), web);
   GuardNavigation(web);
-  RefusePrintingAndDownloads(web);
+  RefusePrintingDownloadsAndFileChoosers(web);
+  LimitContextMenu(web);
   gtk_widget_set_hexpand(GTK_WIDGET(web), TRUE);
   gtk_widget_set_vexpand(GTK_WIDGET(web), TRUE);
   return web;

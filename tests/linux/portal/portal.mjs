@@ -3,6 +3,7 @@
 // the launch token names and reports every result to the server, where the tests (or the demo)
 // wait for them.
 import { execFileSync } from "node:child_process";
+import { createHash } from "node:crypto";
 import { EventEmitter } from "node:events";
 import { existsSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from "node:fs";
 import https from "node:https";
@@ -80,6 +81,20 @@ export class Portal extends EventEmitter {
     this.requests = [];
     // Every request with what a server would hold against it: its method and the cookie it carried.
     this.log = [];
+    // Answers of /slow and messages of the WebSocket, held until release() lets them go.
+    this.held = [];
+    this.released = false;
+  }
+
+  // Lets every held answer go, and every one that comes later.
+  release() {
+    this.released = true;
+    for (const answer of this.held.splice(0)) answer();
+  }
+
+  hold(answer) {
+    if (this.released) answer();
+    else this.held.push(answer);
   }
 
   get origin() { return `https://127.0.0.1:${this.port}`; }
@@ -88,6 +103,7 @@ export class Portal extends EventEmitter {
   async start() {
     const options = { key: readFileSync(this.certificate.key), cert: readFileSync(this.certificate.cert) };
     this.server = https.createServer(options, (request, response) => this.serve(request, response));
+    this.server.on("upgrade", (request, socket) => this.webSocket(request, socket));
     await new Promise((resolve, reject) => {
       this.server.once("error", reject);
       this.server.listen(this.port, "127.0.0.1", resolve);
@@ -119,6 +135,19 @@ export class Portal extends EventEmitter {
       };
       this.on("report", listen);
     });
+  }
+
+  // A WebSocket that is opened and, once released, sends one text message "fertig".
+  webSocket(request, socket) {
+    const key = request.headers["sec-websocket-key"];
+    this.log.push({ method: "GET", host: request.headers.host, path: "/socket", cookie: request.headers.cookie ?? "" });
+    if (!key) return socket.destroy();
+    const accept = createHash("sha1").update(key + "258EAFA5-E914-47DA-95CA-C5AB0DC85B11").digest("base64");
+    socket.write("HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n" +
+      `Sec-WebSocket-Accept: ${accept}\r\n\r\n`);
+    socket.on("error", () => {});
+    socket.on("data", () => {});
+    this.hold(() => socket.writable && socket.write(Buffer.concat([Buffer.from([0x81, 6]), Buffer.from("fertig")])));
   }
 
   serve(request, response) {
@@ -166,6 +195,13 @@ export class Portal extends EventEmitter {
         return redirect(url.searchParams.get("to"));
       case "/logout":
         return send(200, "text/html; charset=utf-8", html("Abgemeldet", "<p>Abgemeldet</p>"));
+      case "/slow":
+        // An answer held until the test releases it, readable by the page from either origin.
+        return this.hold(() => {
+          response.writeHead(200, { "content-type": "text/plain", "cache-control": "no-store",
+            "access-control-allow-origin": "*" });
+          response.end(`langsam ${url.search}`);
+        });
       case "/download":
         response.setHeader("content-disposition", `attachment; filename="${url.searchParams.get("name")}"`);
         return send(200, "application/octet-stream", "NAVDOWNLOAD\n");
