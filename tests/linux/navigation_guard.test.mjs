@@ -241,10 +241,11 @@ describe("navigation guard", () => {
       const addresses = [`${portalOrigin}/download?name=Anhang-Klick.txt`, `${portalOrigin}/viewer?t=navbefore_weiter#x`];
       await clickThrough(viewer, "navbefore", since, [() => home.browserLog().length > 0]);
       await waitUntil(() => home.browserLog().length > 1, "the assigned address in the browser");
-      assert.deepEqual(home.browserLog(), addresses);
+      // Both launches run at once, so they may be logged in either order.
+      assert.deepEqual(home.browserLog().sort(), addresses.sort());
       const seen = portal.log.slice(requests).map((r) => r.path);
       assert.deepEqual(seen.filter((path) => path === "/download"), [], "the download was not requested");
-      assert.equal(seen.filter((path) => path === "/viewer").length, 1, `only the first viewer document was requested: ${JSON.stringify(portal.log.slice(requests))}`);
+      assert.equal(seen.filter((path) => path === "/viewer").length, 1, "only the first viewer document was requested");
     } finally {
       await viewer.stop();
     }

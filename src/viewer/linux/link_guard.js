@@ -14,8 +14,8 @@
     return;
   }
 
-  // What the content filter lets through: the two viewer documents of the portal, with any query
-  // and without a fragment, compared as the canonical address.
+  // What the viewer lets load: the two viewer documents of the portal, with any query and without a
+  // fragment, compared as the canonical address, as the content filter compares it.
   const admitted = (href) =>
     href.startsWith(server) && /^\/viewer(\/local)?(\?[^#]*)?$/.test(href.slice(server.length));
   // A change of the fragment inside the document shown has no request and stays the page's own.
