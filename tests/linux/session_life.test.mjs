@@ -177,7 +177,9 @@ describe("quitting", () => {
           await pressKeys(window, quit);
         }
         assert.deepEqual(await exitWithin(viewer, 10000), { code: 0, signal: null }, viewer.stderr);
+        const exited = Date.now();
         await waitUntil(`web process ${web} gone`, () => gone(web), 1000, 20);
+        console.log(`# web process gone ${Date.now() - exited} ms after the viewer's exit`);
       } finally {
         await viewer.stop();
       }
