@@ -45,7 +45,7 @@ struct Security {
   using SetAnchors = int32_t (*)(id trust, id anchors);
   using SetAnchorsOnly = int32_t (*)(id trust, unsigned char only);
   using Evaluate = bool (*)(id trust, void** error);
-  using Release = void (*)(void* object);
+  using Release = void (*)(const void* object);  // CFTypeRef
   CreateCertificate createCertificate = nullptr;
   SetAnchors setAnchors = nullptr;
   SetAnchorsOnly setAnchorsOnly = nullptr;
