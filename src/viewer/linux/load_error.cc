@@ -9,8 +9,9 @@ namespace tv::viewer::linux_shell {
 
 namespace {
 
-// The engine gives an HTTP failure in libsoup's domain, whose status is the code; libsoup 3 no
-// longer names the domain in its headers.
+// libsoup's HTTP error domain, whose code is the status. An engine on libsoup 3 (this one) shows
+// the server's own page for an HTTP error status and reports no load error for it; the domain is
+// sorted for an engine that does.
 bool httpDomain(GQuark domain) {
   const std::string_view name = g_quark_to_string(domain);
   return name == "soup_http_error_quark" || name == "soup-http-error-quark";
