@@ -1,9 +1,6 @@
 #include "platform/linux/gtk_clipboard.h"
 
 #include <gtk/gtk.h>
-#ifdef GDK_WINDOWING_WAYLAND
-#include <gdk/wayland/gdkwayland.h>
-#endif
 
 #include <algorithm>
 #include <memory>
@@ -26,8 +23,9 @@ inline constexpr const char* kNotKnownText = "Die Zwischenablage ist erst lesbar
 // once in any program that still runs; one that is stopped or hangs must not hold the page's
 // request, the worker behind it, or the start-up, for longer than a user waits for a paste.
 inline constexpr guint kReadTimeoutMs = 5000;
-// How long the compositor may take to confirm that it took our content.
-inline constexpr guint kWriteConfirmMs = 2000;
+// How long the compositor may take to send back the selection it took: it does so within a round
+// trip (weston in a fraction of a millisecond), so this only bounds one that never answers.
+inline constexpr guint kWriteConfirmMs = 1000;
 // More than the connector takes of a text (512 KiB), and more than 32 URIs of the longest paths.
 inline constexpr size_t kMaxReadBytes = 1 << 20;
 inline constexpr gsize kReadBlock = 64 * 1024;
@@ -132,100 +130,14 @@ std::vector<std::string> pathsOf(const std::optional<clipboardBytes>& got) {
 
 GBytes* bytesOf(const std::string& text) { return g_bytes_new(text.data(), text.size()); }
 
-#ifdef GDK_WINDOWING_WAYLAND
-// A compositor may refuse a selection (without a recent input event of ours, for one) and says so
-// by cancelling our source, which GDK takes as the clipboard passing to another program. Once a
-// round trip is done, every such word has come in.
-struct writeCheck {
-  writeCheck(std::shared_ptr<DeadlineAnswer<bool>> answer, GdkClipboard* clipboard, GdkContentProvider* content)
-      : answer(std::move(answer)),
-        clipboard(GDK_CLIPBOARD(g_object_ref(clipboard))),
-        content(GDK_CONTENT_PROVIDER(g_object_ref(content))) {}
-  writeCheck(const writeCheck&) = delete;
-  writeCheck& operator=(const writeCheck&) = delete;
-  ~writeCheck() {
-    g_object_unref(content);
-    g_object_unref(clipboard);
-  }
-  std::shared_ptr<DeadlineAnswer<bool>> answer;
-  GdkClipboard* clipboard;
-  GdkContentProvider* content;
-};
-
-void roundTripDone(void* data, wl_callback* callback, uint32_t) {
-  std::unique_ptr<writeCheck> check(static_cast<writeCheck*>(data));
-  wl_callback_destroy(callback);
-  if (check->answer->Answered()) return;
-  const bool ours =
-      gdk_clipboard_is_local(check->clipboard) && gdk_clipboard_get_content(check->clipboard) == check->content;
-  if (ours) {
-    check->answer->Give(true);
-  } else {
-    check->answer->Give(Fail(kSetFailedText));
-  }
-}
-
-const wl_callback_listener roundTripListener = {roundTripDone};
-
-bool confirmOnWayland(GdkClipboard* clipboard, GdkContentProvider* content, AsyncClipboard::Answer<bool>& answer) {
-  GdkDisplay* display = gdk_clipboard_get_display(clipboard);
-  if (!GDK_IS_WAYLAND_DISPLAY(display)) return false;
-  wl_display* wayland = gdk_wayland_display_get_wl_display(display);
-  auto confirmed = DeadlineAnswer<bool>::Start(std::move(answer), kWriteConfirmMs, kSetFailedText);
-  wl_callback* callback = wl_display_sync(wayland);
-  wl_callback_add_listener(callback, &roundTripListener, new writeCheck(confirmed, clipboard, content));
-  wl_display_flush(wayland);
-  return true;
-}
-
-// The time of the last input event of ours, by whichever device had it last; 0 before any.
-guint32 lastInputTime(GdkDisplay* display) {
-  GdkSeat* seat = gdk_display_get_default_seat(display);
-  if (seat == nullptr) return 0;
-  guint32 latest = 0;
-  for (GdkDevice* device : {gdk_seat_get_keyboard(seat), gdk_seat_get_pointer(seat)}) {
-    if (device != nullptr) latest = std::max(latest, gdk_device_get_timestamp(device));
-  }
-  return latest;
-}
-#endif
-
 }  // namespace
 
 GtkClipboard::GtkClipboard()
     : clipboard_(gdk_display_get_clipboard(gdk_display_get_default())),
-      readGate_(ClipboardReadGate::Make(gdk_display_get_default())) {
-  if (clipboard_ != nullptr) {
-    changedHandler_ = g_signal_connect_swapped(clipboard_, "changed",
-                                               G_CALLBACK(+[](GtkClipboard* self) { self->clipboardChanged(); }), this);
-  }
-}
+      readGate_(ClipboardReadGate::Make(gdk_display_get_default())),
+      selection_(WaylandSelection::Make(gdk_display_get_default())) {}
 
-GtkClipboard::~GtkClipboard() {
-  if (changedHandler_ != 0) g_signal_handler_disconnect(clipboard_, changedHandler_);
-}
-
-void GtkClipboard::clipboardChanged() {
-#ifdef GDK_WINDOWING_WAYLAND
-  if (gdk_clipboard_is_local(clipboard_)) return;
-  foreignContentSeen_ = true;
-  inputAtForeignContent_ = lastInputTime(gdk_clipboard_get_display(clipboard_));
-#endif
-}
-
-bool GtkClipboard::compositorWouldTake() {
-#ifdef GDK_WINDOWING_WAYLAND
-  GdkDisplay* display = gdk_clipboard_get_display(clipboard_);
-  if (!GDK_IS_WAYLAND_DISPLAY(display)) return true;
-  const guint32 input = lastInputTime(display);
-  // Without any input event GDK has no serial to give; a compositor may still take it when
-  // nothing at all is on the clipboard, which we cannot tell from here, so this says no.
-  if (input == 0) return false;
-  return !foreignContentSeen_ || input > inputAtForeignContent_;
-#else
-  return true;
-#endif
-}
+GtkClipboard::~GtkClipboard() = default;
 
 void GtkClipboard::ReadFiles(Answer<std::vector<std::string>> answer) {
   if (clipboard_ == nullptr) return answer(std::vector<std::string>{});
@@ -285,7 +197,7 @@ void GtkClipboard::readTextNow(Answer<std::string> answer, guint leftMs) {
 }
 
 void GtkClipboard::WriteFiles(const std::vector<std::string>& paths, Answer<bool> answer) {
-  if (clipboard_ == nullptr || !compositorWouldTake()) return answer(Fail(kSetFailedText));
+  if (clipboard_ == nullptr) return answer(Fail(kSetFailedText));
   std::string uriList;
   std::string copied = "copy";
   GSList* files = nullptr;
@@ -296,6 +208,17 @@ void GtkClipboard::WriteFiles(const std::vector<std::string>& paths, Answer<bool
     copied += "\n" + std::string(uri);
     g_free(uri);
     files = g_slist_prepend(files, file);
+  }
+  if (selection_) {
+    g_slist_free_full(files, g_object_unref);
+    // The compositor gives the selection only to the client with the keyboard, and tells only
+    // that one which it took: without the keyboard nothing is asked, and nothing is changed.
+    if (!readGate_->HasKeyboard()) return answer(Fail(kSetFailedText));
+    selection_->Set(
+        // The list, and the form in which file managers of the GNOME family paste a copy of the files.
+        {{kUriList, uriList}, {kCopiedFiles, copied}}, kWriteConfirmMs,
+        [answer = std::move(answer)](bool taken) { taken ? answer(true) : answer(Fail(kSetFailedText)); });
+    return;
   }
   files = g_slist_reverse(files);
   GdkFileList* list = gdk_file_list_new_from_list(files);
@@ -313,14 +236,8 @@ void GtkClipboard::WriteFiles(const std::vector<std::string>& paths, Answer<bool
   g_bytes_unref(copiedBytes);
   g_boxed_free(GDK_TYPE_FILE_LIST, list);
   GdkContentProvider* content = gdk_content_provider_new_union(providers, G_N_ELEMENTS(providers));
-  // Under X11 a refused claim shows at once; a compositor answers later, if at all.
+  // Under X11 a refused claim shows at once.
   const bool claimed = gdk_clipboard_set_content(clipboard_, content);
-#ifdef GDK_WINDOWING_WAYLAND
-  if (claimed && confirmOnWayland(clipboard_, content, answer)) {
-    g_object_unref(content);
-    return;
-  }
-#endif
   g_object_unref(content);
   if (!claimed) return answer(Fail(kSetFailedText));
   answer(true);

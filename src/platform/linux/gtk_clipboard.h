@@ -7,10 +7,10 @@
 
 #include "platform/async_clipboard.h"
 
-#include <cstdint>
 #include <memory>
 
 #include "platform/linux/gtk_clipboard_read_gate.h"
+#include "platform/linux/gtk_clipboard_wayland_selection.h"
 
 typedef struct _GdkClipboard GdkClipboard;
 
@@ -34,21 +34,13 @@ class GtkClipboard final : public AsyncClipboard {
   void StoreForLater(int timeoutMs);
 
  private:
-  // Under Wayland the compositor takes a selection only with an input event of ours newer than the
-  // selection it holds, and drops it without a word otherwise; GDK would then take our own stale
-  // content for the clipboard's from then on.
-  bool compositorWouldTake();
-  void clipboardChanged();
   void readTextNow(Answer<std::string> answer, unsigned leftMs);
 
   GdkClipboard* clipboard_;
   // Every read of the clipboard's content passes it first.
   std::shared_ptr<ClipboardReadGate> readGate_;
-  unsigned long changedHandler_ = 0;
-  // The last input event's time (as GDK's devices tell it) when another program's content last
-  // came in; 0 before any.
-  uint32_t inputAtForeignContent_ = 0;
-  bool foreignContentSeen_ = false;
+  // Null but under Wayland, where the viewer sets the clipboard itself.
+  std::shared_ptr<WaylandSelection> selection_;
 };
 
 }  // namespace tv::platform::linux_desktop

@@ -28,6 +28,8 @@ class ClipboardReadGate final : public std::enable_shared_from_this<ClipboardRea
   // current (at once, from inside Pass, where it is already), or late when the deadline comes
   // first (at once where no window of ours exists). Exactly one of the two is called.
   void Pass(guint deadlineMs, std::function<void(guint leftMs)> open, std::function<void()> late);
+  // Whether a window of ours has the keyboard now; always under X11.
+  bool HasKeyboard() const { return !wayland_ || active_; }
 
  private:
   explicit ClipboardReadGate(GdkDisplay* display);

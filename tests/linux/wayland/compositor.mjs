@@ -16,7 +16,10 @@ export async function westonWindow() {
 }
 
 // A click on a point of the page's marker that is on screen: the desktop shell puts other windows
-// where it likes, and one may cover a part of the viewer.
+// where it likes, and one may cover a part of the viewer. Weston's X11 back end takes the X
+// pointer's motion as relative to where it last entered weston's window, and other clients (wl-copy's
+// passing surface) can leave its own pointer elsewhere; so the X pointer first leaves the window,
+// which is smaller than the X screen, and enters it again at the point.
 export async function clickViewer() {
   const file = join(process.env.TV_SHOTS ?? "/tmp", "wayland-click.png");
   let point;
@@ -29,7 +32,14 @@ export async function clickViewer() {
     else await sleep(300);
   }
   if (!point) throw new Error("the page's marker is nowhere on weston's output");
-  await run("xdotool", ["mousemove", "--window", await westonWindow(), point[0], point[1], "click", "1"]);
+  await run("xdotool", ["mousemove", ...(await outside()), "mousemove", "--window", await westonWindow(), point[0],
+    point[1], "click", "1"]);
+}
+
+// The X screen's corner, out of weston's window.
+export async function outside() {
+  const { stdout } = await run("xdotool", ["getdisplaygeometry"]);
+  return stdout.trim().split(/\s+/).map((n) => String(Number(n) - 1));
 }
 
 // Another window on the desktop (focus_window.c), which the compositor gives the keyboard. Resolves

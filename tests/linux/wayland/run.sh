@@ -27,9 +27,11 @@ export XDG_RUNTIME_DIR=$runtime
 export WAYLAND_DISPLAY=tv-wayland
 # The desktop shell, as a user has it: windows side by side and the keyboard with the one clicked or
 # opened last (a kiosk shell hands every click and the keyboard to the one window it shows). Weston's
-# X11 back end moves its pointer by the X pointer's motion from its own 0,0, so the X pointer starts
-# there. Pixman spares the CPU a software GL.
-xdotool mousemove 0 0
+# window is smaller than the X screen, and the X pointer starts out of it: weston's X11 back end
+# places its pointer where the X pointer enters its window and moves it by the X pointer's motion
+# from there. Pixman spares the CPU a software GL.
+read -r screen_width screen_height < <(xdotool getdisplaygeometry)
+xdotool mousemove $((screen_width - 1)) $((screen_height - 1))
 weston --backend=x11-backend.so --use-pixman --shell=desktop-shell.so --no-config --idle-time=0 \
   --socket="$WAYLAND_DISPLAY" --width=1280 --height=800 --log="$logs/weston.log" &
 weston_pid=$!

@@ -21,6 +21,11 @@ const reportOf = (kind, since, options = {}) => portal.waitFor(kind, { since, ti
 const open = (scenario, home = makeHome()) => openStandIn(scenario, { home, env: waylandEnv, timeout: 30000 });
 // The window's activation as the page sees it: the first report after `since` that it has (or
 // has not) the keyboard.
+// A failed row says what the viewer wrote to standard error.
+const withStderr = (error, viewer) => {
+  error.message += `; the viewer's standard error ends: ${viewer.stderr.slice(-4000)}`;
+  return error;
+};
 const focus = (since, focused) => reportOf("wlfocus", since, { match: (r) => r.focused === focused });
 
 describe("under weston's desktop shell", () => {
@@ -34,6 +39,8 @@ describe("under weston's desktop shell", () => {
       const shot = await screenshotOfPage(join(process.env.TV_SHOTS ?? "/tmp", "wayland-viewer.png"));
       assert.ok(shot.colours > 16, `weston's output is not blank (${shot.colours} colours)`);
       assert.ok(shot.marker > 0.02, `the page's marker is on weston's output (${shot.marker})`);
+    } catch (error) {
+      throw withStderr(error, viewer);
     } finally {
       await viewer.stop();
     }
@@ -57,6 +64,8 @@ describe("under weston's desktop shell", () => {
       await focus(beforeCopy, true);
       await pressKeys(weston, "ctrl+a", "ctrl+v");
       await reportOf("typing", since, { match: (r) => r.value === "Grüße von nebenan" });
+    } catch (error) {
+      throw withStderr(error, viewer);
     } finally {
       await viewer.stop();
     }
@@ -73,6 +82,8 @@ describe("under weston's desktop shell", () => {
       await wlCopy("Neu aus wl-copy");
       const read = await reportOf("wlblur", since);
       assert.deepEqual([read.read.error, read.read.text, read.focusedAtAnswer], [undefined, "Neu aus wl-copy", true]);
+    } catch (error) {
+      throw withStderr(error, viewer);
     } finally {
       await viewer.stop();
     }
@@ -103,6 +114,8 @@ describe("under weston's desktop shell", () => {
         const read = await reportOf("wlblur", since);
         assert.deepEqual([read.read.error, read.read.text, read.focusedAtAnswer],
           [undefined, "Neu, während das andere Fenster aktiv war", true]);
+      } catch (error) {
+        throw withStderr(error, viewer);
       } finally {
         await viewer.stop();
       }
@@ -141,13 +154,16 @@ describe("under weston's desktop shell", () => {
         await reportOf("wlread-ready", since);
         await clickViewer();
         check(await reportOf("wlread", since));
+      } catch (error) {
+        throw withStderr(error, viewer);
       } finally {
         await viewer.stop();
       }
     });
   }
 
-  test("clipboard-write with no input event in the viewer fails and leaves the selection alone", async () => {
+  test("clipboard-write with no input event in the viewer fails and leaves the selection alone, for the viewer too",
+    async () => {
     await wlCopy("Fremd");
     const { viewer, since } = await open("wlbare");
     try {
@@ -156,12 +172,20 @@ describe("under weston's desktop shell", () => {
       assert.deepEqual(bare.written, { target: "tarvelinde-viewer", rid: 41,
         error: "Dateien konnten nicht in die Zwischenablage gelegt werden" });
       assert.equal(await wlPaste(), "Fremd");
+      // Nor does the viewer take its refused files for the clipboard's content.
+      await clickViewer();
+      const read = await reportOf("wlbare-read", since);
+      assert.deepEqual([read.read.error, read.read.text, read.read.files], [undefined, "Fremd", undefined]);
+    } catch (error) {
+      throw withStderr(error, viewer);
     } finally {
       await viewer.stop();
     }
   });
 
-  test("clipboard-write right after a click puts the received file on the clipboard",
+  // The click brings the viewer the keyboard and, with it, the selection another program set just
+  // before: between the click's motion and its press, often within the same millisecond.
+  test("clipboard-write right after the click that activates the window puts the received file on the clipboard",
     async () => {
       await wlCopy("Fremd");
       const { home, viewer, since } = await open("wlclick");
@@ -169,9 +193,16 @@ describe("under weston's desktop shell", () => {
         const ready = await reportOf("wlclick-ready", since);
         assert.deepEqual(ready.errors, []);
         await focus(since, true);
-        await clickViewer();
-        const clicked = await reportOf("wlclick", since);
-        assert.deepEqual(clicked.written, { target: "tarvelinde-viewer", rid: 42 });
+        const other = await otherWindow();
+        try {
+          await focus(since, false);
+          await wlCopy("Fremd, während das andere Fenster aktiv war");
+          await clickViewer();
+          const clicked = await reportOf("wlclick", since);
+          assert.deepEqual(clicked.written, { target: "tarvelinde-viewer", rid: 42 });
+        } finally {
+          await other.close();
+        }
         const [session] = home.sessions();
         const path = join(home.cacheRoot, session, "1", "Gegenseite.txt");
         assert.equal(sha256(readFileSync(path)), ready.sha256);
@@ -179,6 +210,8 @@ describe("under weston's desktop shell", () => {
         assert.ok(types.includes("text/uri-list") && types.includes("x-special/gnome-copied-files"), `types: ${types}`);
         assert.equal((await wlPaste("--type", "text/uri-list")).trim(), fileUri(path));
         assert.equal(await wlPaste("--type", "x-special/gnome-copied-files"), `copy\n${fileUri(path)}`);
+      } catch (error) {
+        throw withStderr(error, viewer);
       } finally {
         await viewer.stop();
       }

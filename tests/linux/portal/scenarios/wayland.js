@@ -24,9 +24,12 @@ const receiveOneFile = async () => {
 Object.assign(scenarios, {
   // Every click reads the clipboard: its text, or its files with their bytes.
   async wlread() {
+    // Each click is waited for from before the report that lets the test click.
+    let clicked = nextClick();
     await report({ kind: "wlread-ready" });
     for (let click = 1; ; click++) {
-      await nextClick();
+      await clicked;
+      clicked = nextClick();
       const read = await ask({ cmd: "clipboard-read" });
       const results = [];
       for (const offer of read.files ?? []) {
@@ -72,19 +75,24 @@ Object.assign(scenarios, {
     }, 100);
   },
 
-  // A received file put on the clipboard with no input event in the viewer at all.
+  // A received file put on the clipboard with no input event in the viewer at all; then, on a
+  // click, the clipboard read.
   async wlbare() {
     const received = await receiveOneFile();
     const written = await ask({ cmd: "clipboard-write", ids: [1], rid: 41 });
+    const clicked = nextClick();
     await report({ kind: "wlbare", ...received, written });
+    await clicked;
+    await report({ kind: "wlbare-read", read: await ask({ cmd: "clipboard-read" }) });
   },
 
   // A received file put on the clipboard right after the user clicked in the page.
   async wlclick() {
     reportFocus();
     const received = await receiveOneFile();
+    const clicked = nextClick();
     await report({ kind: "wlclick-ready", ...received });
-    await nextClick();
+    await clicked;
     const written = await ask({ cmd: "clipboard-write", ids: [1], rid: 42 });
     log(written.error ? `clipboard-write: ${written.error}` : "Datei in der Zwischenablage", !written.error);
     await report({ kind: "wlclick", written });
