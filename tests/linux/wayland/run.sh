@@ -52,6 +52,12 @@ if [[ ! -S $socket ]]; then
   exit 1
 fi
 
+# The keys that xdotool sends go to the X window with the input focus. Weston hands its seat's
+# keyboard round again whenever its own window gets that focus, and keys sent meanwhile are lost; so
+# its window takes the focus once, before any client runs, and keeps it.
+weston_window=$(timeout 15 xdotool search --sync --class '^Weston Compositor$' | head -n 1)
+xdotool windowfocus --sync "$weston_window"
+
 status=0
 "$node" --test --test-concurrency=1 "$@" || status=$?
 if ((status)); then
