@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "viewer/launch.h"
+#include "viewer/linux/activation_token.h"
 #include "viewer/linux/gtk_shell.h"
 #include "viewer/linux/quit_signals.h"
 
@@ -23,6 +24,7 @@ int commandLine(GApplication* application, GApplicationCommandLine* line, gpoint
   std::vector<std::string> entries;
   for (int i = 1; i < argc; ++i) entries.emplace_back(argv[i]);
   g_strfreev(argv);
+  TakeActivationToken(line);
   if (shell == nullptr) {
     // Every window of the viewer, its messages too, shows the icon that the package installs under
     // the application id, which is also the name of its desktop entry.
@@ -30,7 +32,10 @@ int commandLine(GApplication* application, GApplicationCommandLine* line, gpoint
     shell = new GtkShell(GTK_APPLICATION(application), launchToken(entries));
     shell->app.didFinishLaunching();
   } else {
+    // A link while a viewer runs opens nothing new, but the user who followed it is shown the
+    // window there is.
     shell->app.openURLs(entries);
+    shell->PresentWindow();
   }
   return 0;
 }
@@ -42,7 +47,10 @@ void shutdown(GApplication*, gpointer) {
 }  // namespace
 
 int RunApplication(int argc, char** argv) {
-  GtkApplication* application = gtk_application_new(TV_APPLICATION_ID, G_APPLICATION_HANDLES_COMMAND_LINE);
+  // A later start sends its environment along, for the activation token that came with it.
+  GtkApplication* application = gtk_application_new(
+      TV_APPLICATION_ID,
+      static_cast<GApplicationFlags>(G_APPLICATION_HANDLES_COMMAND_LINE | G_APPLICATION_SEND_ENVIRONMENT));
   g_signal_connect(application, "command-line", G_CALLBACK(commandLine), nullptr);
   g_signal_connect(application, "shutdown", G_CALLBACK(shutdown), nullptr);
   QuitOnSignals(G_APPLICATION(application));

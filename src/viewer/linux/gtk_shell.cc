@@ -190,6 +190,10 @@ void GtkShell::WebProcessTerminated(const char* reason) {
   }
 }
 
+void GtkShell::PresentWindow() {
+  if (window_ != nullptr) gtk_window_present(window_);
+}
+
 void GtkShell::ViewGone() {
   window_ = nullptr;
   web_ = nullptr;

@@ -61,6 +61,9 @@ class GtkShell final : public Shell {
   void WebProcessTerminated(const char* reason);
   // The window or its web view is being destroyed: from now on nothing is done with either.
   void ViewGone();
+  // Brings the viewer's window, where there is one, to the front with the keyboard (as far as the
+  // desktop allows).
+  void PresentWindow();
 
   App app;
 

@@ -7,13 +7,13 @@ import { readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { describe, test } from "node:test";
 
-import { makeHome, pressKeys, windowsOf } from "../harness.mjs";
-import { useStandIn } from "../stand_in.mjs";
+import { exitWithin, makeHome, pressKeys, sleep, startViewer, webProcessesOf, windowsOf } from "../harness.mjs";
+import { link, useStandIn } from "../stand_in.mjs";
 import {
   clickViewer, otherWindow, screenshotOfPage, waylandEnv, westonWindow, wlCopy, wlPaste, wlPasteSettled, wlTypes,
 } from "./compositor.mjs";
 
-const { portal, report, open: openStandIn } = useStandIn();
+const { portal, certificate, report, open: openStandIn } = useStandIn();
 
 const sha256 = (bytes) => createHash("sha256").update(bytes).digest("hex");
 const fileUri = (path) => `file://${encodeURI(path)}`;
@@ -45,6 +45,36 @@ describe("under weston's desktop shell", () => {
       await viewer.stop();
     }
   });
+
+  // Weston has no xdg-activation: that the compositor lets the window take the focus with the token
+  // only a full desktop shows. Here: what the viewer hands on, and that a second start leaves it be.
+  test("the activation token reaches no program the viewer starts; a second link is ignored, the window stays",
+    async () => {
+      const home = makeHome();
+      const { viewer, since } = await openStandIn("hello", { home, timeout: 30000,
+        env: { ...waylandEnv, XDG_ACTIVATION_TOKEN: "tv-token-eins", DESKTOP_STARTUP_ID: "tv-startup-eins" } });
+      try {
+        await report("hello", since);
+        const web = webProcessesOf(viewer.child.pid);
+        assert.ok(web.length > 0, "the viewer has a web process");
+        for (const pid of web) {
+          const environ = readFileSync(`/proc/${pid}/environ`, "latin1").split("\0");
+          assert.deepEqual(environ.filter((e) => /^(XDG_ACTIVATION_TOKEN|DESKTOP_STARTUP_ID)=/.test(e)), [],
+            `the environment of web process ${pid}`);
+        }
+        const before = portal.reports.length;
+        const second = startViewer({ home, args: [link("hello")], certificate: certificate.cert,
+          env: { ...waylandEnv, XDG_ACTIVATION_TOKEN: "tv-token-zwei" } });
+        assert.deepEqual(await exitWithin(second, 20000), { code: 0, signal: null });
+        await sleep(1000);
+        assert.deepEqual(portal.reports.slice(before).map((r) => r.kind), [], "reports within 1 s of the second start");
+        assert.equal(viewer.child.exitCode, null, "the first viewer runs on");
+      } catch (error) {
+        throw withStderr(error, viewer);
+      } finally {
+        await viewer.stop();
+      }
+    });
 
   test("Ctrl+C in the page sets the compositor's selection, Ctrl+V pastes another client's", async () => {
     const { viewer, since } = await open("wltyping");
