@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "files/no_replace_rename.h"
+#include "files/free_name_commit.h"
 #include "files/safe_name.h"
 
 namespace tv::files {
@@ -20,8 +20,6 @@ constexpr mode_t kFileMode = 0600;
 constexpr std::string_view kClipSubfolder = "Zwischenablage";
 // Tries of a fresh random part-file name while the drawn one exists.
 constexpr int kPartNameTries = 10000;
-// How often another process may take a chosen final name before the commit gives up.
-constexpr int kCommitRaces = 100;
 
 // One lock for every receiver of the process: choosing a free name and moving into it must be
 // one step, or two transfers of the same name could pick the same path.
@@ -181,17 +179,10 @@ Result<EndResult> Receiver::End(uint32_t id) {
   std::string final;
   Status committed = run([&]() -> Status {
     MutexLock commit(CommitLock());
-    for (int race = 0;; ++race) {
-      std::optional<std::string> target = UniqueNameAt(rec->dir.fd(), rec->name);
-      if (!target) return Fail("Kein freier Dateiname für " + rec->name);
-      Status moved = RenameNoReplaceAt(rec->dir, rec->partName, *target);
-      if (moved) {
-        final = rec->dir.Child(*target);
-        return Ok();
-      }
-      // EEXIST: another process took the name after it was chosen; choose again.
-      if (moved.error().errnum() != EEXIST || race == kCommitRaces) return Fail(std::move(moved.error()));
-    }
+    auto taken = CommitUnderFreeName(rec->dir, rec->partName, rec->name);
+    if (!taken) return Fail(std::move(taken.error()));
+    final = rec->dir.Child(*taken);
+    return Ok();
   });
   if (!committed) {
     RemovePart(rec->dir, rec->partName);

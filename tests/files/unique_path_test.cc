@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -71,9 +72,14 @@ TEST(UniquePath, LinksAndFoldersOccupyTheirNames) {
 
 TEST(UniquePath, FailingLookupsCountAsTakenUntilTheSearchGivesUp) {
   TempDir dir;
-  // Every lookup below a plain file fails with ENOTDIR; that is no proof of absence.
+  // Every lookup below a plain file fails with ENOTDIR; that is no proof of absence, by path or
+  // through a descriptor.
   WriteFile(dir / "file", "");
   EXPECT_EQ(UniquePath(dir / "file", "a.txt"), std::nullopt);
+  const int file = ::open((dir / "file").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(file, 0);
+  EXPECT_EQ(UniqueNameAt(file, "a.txt"), std::nullopt);
+  ::close(file);
 }
 
 TEST(UniquePath, TriesExactlyTheBoundedNumberOfCandidates) {
