@@ -30,6 +30,11 @@ struct CommittedFile {
   ino_t ino = 0;
 };
 
+// The committed file under name in folder, pinned so that a stand-in is never taken for it. What is
+// not a regular file there (a folder, a pipe, a link) stays unpinned, and is then never taken for
+// the file received.
+CommittedFile PinCommitted(const fs::Folder& folder, std::string name);
+
 // A finished file of the remote side, held until a "clipboard-write" no longer refers to it.
 struct HeldFile {
   std::string path;      // its full path, as the clipboard and Drag are given it

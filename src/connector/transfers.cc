@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <string>
+#include <utility>
 
 #include "base/eintr.h"
 #include "base/path.h"
@@ -12,11 +13,8 @@
 #include "connector/host.h"
 
 namespace tv::connector {
-namespace {
 
-// The committed file under name in folder, pinned so that a stand-in is never taken for it. A
-// file that cannot be looked at stays unpinned, and is then never taken for the one received.
-CommittedFile pin(const fs::Folder& folder, std::string name) {
+CommittedFile PinCommitted(const fs::Folder& folder, std::string name) {
   CommittedFile committed;
   committed.name = std::move(name);
   const int fd = RetryOnEintr(
@@ -29,8 +27,6 @@ CommittedFile pin(const fs::Folder& folder, std::string name) {
   }
   return committed;
 }
-
-}  // namespace
 
 Status Host::begin(const Request& request) {
   const uint32_t id = request.ID;
@@ -98,7 +94,7 @@ Status Host::finish(const Request& request) {
   }
   // The receiver runs only transfers begun here, so one it committed is in progress here too.
   if (running == nullptr) return Fail("unbekannte Übertragung");
-  CommittedFile committed = pin(running->folder, path::Base(ended->path));
+  CommittedFile committed = PinCommitted(running->folder, path::Base(ended->path));
   transfers.Finish(id, std::move(ended->path), std::move(committed));
   return Ok();
 }

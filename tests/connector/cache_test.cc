@@ -131,9 +131,14 @@ TEST(HostStart, CleansOnlyStaleUnusedSessionFolders) {
   Age(root + "/session-future", kHour);
 
   HostOnRoot h(root);
+  // The root itself on the clipboard holds every folder in it, but is inside none of them.
   h.clipboard->files = {root + "/session-deep/3/sub/clipped", root + "/session-12/5/clipped", root + "/./session-self/",
-                        "relative/path"};
+                        "relative/path", root};
+  ::testing::internal::CaptureStderr();
   ASSERT_TRUE(h.host.Start());
+  // What is no folder (a file, a link) is passed over without a word, not reported as a folder
+  // that could not be cleaned.
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
   std::vector<std::string> left = List(root);
   std::erase(left, path::Base(h.host.SessionDir()));
   EXPECT_EQ(left, (std::vector<std::string>{"Session-2", "other", "session-12", "session-deep", "session-file",

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <limits>
 
@@ -18,6 +19,29 @@ using testing_support::Pattern;
 constexpr const char* kLimit = "Connector-Cachelimit erreicht (64 Dateien / 2 GB)";
 constexpr int64_t k2GiB = int64_t{1} << 31;
 constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
+
+// A stand-in that took the committed file's name before it was pinned (a folder, a pipe, a link)
+// is never pinned: its inode number, passed on to a later file, must not make that file the one
+// received.
+TEST(PinCommitted, PinsARegularFileOnly) {
+  test::TempDir tmp;
+  test::WriteFile(tmp / "datei", "x");
+  ASSERT_EQ(::mkdir((tmp / "ordner").c_str(), 0700), 0);
+  ASSERT_EQ(::mkfifo((tmp / "rohr").c_str(), 0600), 0);
+  ASSERT_EQ(::symlink((tmp / "datei").c_str(), (tmp / "verweis").c_str()), 0);
+  auto folder = fs::Folder::Open(tmp.path());
+  ASSERT_TRUE(folder);
+  struct stat st;
+  ASSERT_EQ(::stat((tmp / "datei").c_str(), &st), 0);
+  const CommittedFile file = PinCommitted(*folder, "datei");
+  EXPECT_EQ(file.dev, st.st_dev);
+  EXPECT_EQ(file.ino, st.st_ino);
+  for (const char* standIn : {"ordner", "rohr", "verweis", "fehlt"}) {
+    const CommittedFile other = PinCommitted(*folder, standIn);
+    EXPECT_EQ(other.name, standIn);
+    EXPECT_EQ(std::make_pair(other.dev, other.ino), std::make_pair(dev_t{0}, ino_t{0})) << standIn;
+  }
+}
 
 TEST_F(HostTest, TransferLandsUnderItsNameInItsOwnFolder) {
   const std::string content = Pattern(65536 * 2 + 100);
