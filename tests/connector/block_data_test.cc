@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -99,56 +101,67 @@ TEST(DecodeRequest, LaterDataMembersWin) {
   EXPECT_EQ(DecodeRequest(R"({"data":"QUJD)"), std::nullopt);
 }
 
-// Transfer 1 gets every block as text, transfer 2 the same blocks from message texts; both must
-// answer alike and end with the same bytes.
-TEST_F(HostTest, ChunksFromMessageTextsMatchChunksFromTexts) {
-  ASSERT_EQ(Begin(1, "text", int64_t{1} << 30), "");
-  ASSERT_EQ(Begin(2, "message", int64_t{1} << 30), "");
-  int64_t offset = 0;
-  for (const std::string& literal : Literals()) {
-    SCOPED_TRACE(literal.substr(0, 40));
-    Request byText = Cmd("chunk", 1);
-    byText.Offset = offset;
-    byText.Data = TextOf(literal);
-    const Response expected = Do(byText);
-    Request byMessage = FromMessage("chunk", 2, offset, literal);
-    const Response got = Do(byMessage);
-    EXPECT_EQ(got.Error, expected.Error);
-    if (expected.Error.empty()) offset += static_cast<int64_t>(base64::Decode(byText.Data)->size());
-    // A wrong offset is refused alike, whatever the data.
-    byMessage.Offset = offset + 1;
-    EXPECT_EQ(Do(byMessage).Error, "Ungültiger Connector-Dateiblock");
+// One transfer gets every block as text, another the same blocks from message texts; both must
+// answer alike, refuse a wrong offset alike whatever the data, and end with the same bytes. The
+// same for file transfers and for recordings.
+TEST_F(HostTest, BlocksFromMessageTextsMatchBlocksFromTexts) {
+  struct kind {
+    std::string block;
+    std::string wrongOffset;  // the answer to a block at the wrong offset
+    uint32_t byText, byMessage;
+    std::function<void()> begin;
+    std::function<void()> end;
+    std::function<std::string(uint32_t)> bytes;
+  };
+  std::map<uint32_t, std::string> recorded;
+  const auto receivedFile = [&](uint32_t id) {
+    const std::vector<std::string> files = List(dir + "/" + std::to_string(id));
+    EXPECT_EQ(files.size(), 1u) << id;
+    return files.empty() ? std::string() : ReadFile(dir + "/" + std::to_string(id) + "/" + files[0]);
+  };
+  const kind kinds[] = {
+      {"chunk", "Ungültiger Connector-Dateiblock", 1, 2,
+       [&] {
+         ASSERT_EQ(Begin(1, "text", int64_t{1} << 30), "");
+         ASSERT_EQ(Begin(2, "message", int64_t{1} << 30), "");
+       },
+       [] {}, receivedFile},
+      {"record-chunk", "Ungültiger Aufzeichnungsblock", 3, 4,
+       [&] {
+         for (uint32_t id : {3u, 4u}) {
+           Request begin = Cmd("record-begin", id);
+           begin.Name = std::to_string(id) + ".webm";
+           recorded[id] = Do(begin).Text;
+           ASSERT_FALSE(recorded[id].empty());
+         }
+       },
+       [&] {
+         EXPECT_EQ(Do(Cmd("record-end", 3)).Error, "");
+         EXPECT_EQ(Do(Cmd("record-end", 4)).Error, "");
+       },
+       [&](uint32_t id) { return ReadFile(recorded[id]); }},
+  };
+  for (const kind& k : kinds) {
+    SCOPED_TRACE(k.block);
+    k.begin();
+    int64_t offset = 0;
+    for (const std::string& literal : Literals()) {
+      SCOPED_TRACE(literal.substr(0, 40));
+      Request byText = Cmd(k.block, k.byText);
+      byText.Offset = offset;
+      byText.Data = TextOf(literal);
+      const Response expected = Do(byText);
+      Request byMessage = FromMessage(k.block, k.byMessage, offset, literal);
+      EXPECT_EQ(Do(byMessage).Error, expected.Error);
+      if (expected.Error.empty()) offset += static_cast<int64_t>(base64::Decode(byText.Data)->size());
+      byMessage.Offset = offset + 1;
+      EXPECT_EQ(Do(byMessage).Error, k.wrongOffset);
+    }
+    k.end();
+    const std::string text = k.bytes(k.byText);
+    EXPECT_EQ(static_cast<int64_t>(text.size()), offset);
+    EXPECT_EQ(k.bytes(k.byMessage), text);
   }
-  ASSERT_EQ(List(dir + "/1").size(), 1u);
-  ASSERT_EQ(List(dir + "/2").size(), 1u);
-  const std::string text = ReadFile(dir + "/1/" + List(dir + "/1")[0]);
-  EXPECT_EQ(static_cast<int64_t>(text.size()), offset);
-  EXPECT_EQ(ReadFile(dir + "/2/" + List(dir + "/2")[0]), text);
-}
-
-TEST_F(HostTest, RecordingBlocksFromMessageTextsMatchBlocksFromTexts) {
-  Request begin = Cmd("record-begin", 1);
-  begin.Name = "a.webm";
-  const std::string first = Do(begin).Text;
-  begin.ID = 2;
-  begin.Name = "b.webm";
-  const std::string second = Do(begin).Text;
-  ASSERT_FALSE(first.empty() || second.empty());
-  int64_t offset = 0;
-  for (const std::string& literal : Literals()) {
-    SCOPED_TRACE(literal.substr(0, 40));
-    Request byText = Cmd("record-chunk", 1);
-    byText.Offset = offset;
-    byText.Data = TextOf(literal);
-    const Response expected = Do(byText);
-    EXPECT_EQ(Do(FromMessage("record-chunk", 2, offset, literal)).Error, expected.Error);
-    if (expected.Error.empty()) offset += static_cast<int64_t>(base64::Decode(byText.Data)->size());
-  }
-  EXPECT_EQ(Do(Cmd("record-end", 1)).Error, "");
-  EXPECT_EQ(Do(Cmd("record-end", 2)).Error, "");
-  const std::string text = ReadFile(first);
-  EXPECT_EQ(static_cast<int64_t>(text.size()), offset);
-  EXPECT_EQ(ReadFile(second), text);
 }
 
 }  // namespace

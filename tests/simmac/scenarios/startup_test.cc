@@ -2,7 +2,9 @@
 // application's setup, and the failures that end in a "stop" dialog.
 
 #include <filesystem>
+#include <functional>
 #include <map>
+#include <string>
 
 #include "scenarios/scenario_helpers.h"
 
@@ -166,30 +168,40 @@ TEST(Startup, FrameworkThatFailsToLoadIsReportedInAStopDialog) {
   }
 }
 
-TEST(Startup, MissingHomeIsReportedAndTheApplicationQuits) {
-  Sandbox sandbox;
-  RunResult run = sandbox.Run({.arguments = {driver::LaunchLink(kTokenA)}, .withoutHome = true});
-  ExpectTerminatedThroughDelegate(run);
-  auto dialogs = driver::Dialogs(run.trace);
-  ASSERT_EQ(dialogs.size(), 1u) << run.Describe();
-  EXPECT_EQ(dialogs[0].text, "$HOME is not defined");
-  EXPECT_EQ(dialogs[0].icon, "stop");
-  EXPECT_LT(IndexOf(run.trace, "process.spawn"), IndexOf(run.trace, "app.terminate"));
-  EXPECT_EQ(run.trace.Count("window.init"), 0u);
-}
-
-TEST(Startup, CacheRootThatCannotBeCreatedIsReported) {
-  Sandbox sandbox;
-  WriteFile(sandbox.home() + "/Library", "a plain file where a folder belongs");
-  RunResult run = sandbox.Run({.arguments = {driver::LaunchLink(kTokenA)}});
-  ExpectTerminatedThroughDelegate(run);
-  auto dialogs = driver::Dialogs(run.trace);
-  ASSERT_EQ(dialogs.size(), 1u) << run.Describe();
-  EXPECT_EQ(dialogs[0].text.rfind("Lokale Zwischenablage: ", 0), 0u) << dialogs[0].text;
-  EXPECT_NE(dialogs[0].text.find(sandbox.home() + "/Library"), std::string::npos) << dialogs[0].text;
-  EXPECT_EQ(dialogs[0].icon, "stop");
-  EXPECT_EQ(run.trace.Count("window.init"), 0u);
-  EXPECT_EQ(run.trace.Count("delegate.willTerminate"), 1u);
+// A start that cannot make its folders: one stop dialog that says why, no window, and the
+// application quits through its delegate.
+TEST(Startup, StartFailuresAreReportedInAStopDialogAndTheApplicationQuits) {
+  struct startFailure {
+    const char* name;
+    std::function<RunOptions(const Sandbox&)> prepare;
+    std::function<void(const std::string& text, const Sandbox&)> says;
+  };
+  const startFailure cases[] = {
+      {"no HOME",
+       [](const Sandbox&) { return RunOptions{.arguments = {driver::LaunchLink(kTokenA)}, .withoutHome = true}; },
+       [](const std::string& text, const Sandbox&) { EXPECT_EQ(text, "$HOME is not defined"); }},
+      {"a cache root that cannot be made",
+       [](const Sandbox& sandbox) {
+         WriteFile(sandbox.home() + "/Library", "a plain file where a folder belongs");
+         return RunOptions{.arguments = {driver::LaunchLink(kTokenA)}};
+       },
+       [](const std::string& text, const Sandbox& sandbox) {
+         EXPECT_EQ(text.rfind("Lokale Zwischenablage: ", 0), 0u) << text;
+         EXPECT_NE(text.find(sandbox.home() + "/Library"), std::string::npos) << text;
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Sandbox sandbox;
+    RunResult run = sandbox.Run(c.prepare(sandbox));
+    ExpectTerminatedThroughDelegate(run);
+    auto dialogs = driver::Dialogs(run.trace);
+    ASSERT_EQ(dialogs.size(), 1u) << run.Describe();
+    c.says(dialogs[0].text, sandbox);
+    EXPECT_EQ(dialogs[0].icon, "stop");
+    EXPECT_LT(IndexOf(run.trace, "process.spawn"), IndexOf(run.trace, "app.terminate")) << run.Describe();
+    EXPECT_EQ(run.trace.Count("window.init"), 0u);
+  }
 }
 
 }  // namespace
