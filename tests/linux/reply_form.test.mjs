@@ -11,6 +11,29 @@ import { link, useStandIn } from "./stand_in.mjs";
 const { portal, certificate } = useStandIn();
 
 describe("replies", () => {
+  // The viewer drops replies for a document that has gone, so that one reaches the hand-off page
+  // only in the moment before the viewer learns of the new document. The probe of a test build
+  // evaluates a reply in every document the moment it commits, as every reply is evaluated.
+  test("a reply evaluated in the hand-off page, which has no bridge, does nothing there", async () => {
+    const since = portal.reports.length;
+    const viewer = startViewer({ home: makeHome(), args: [link("hello")], certificate: certificate.cert,
+      env: { TV_TEST_REPLY_PROBE: "1" } });
+    try {
+      const local = await portal.waitFor("local", { since });
+      assert.deepEqual([local.viewer, local.reply, local.webkit], ["undefined", "undefined", "undefined"],
+        "the reply left no global in the page's world");
+      const hello = await portal.waitFor("hello", { since });
+      assert.deepEqual(hello.reply, { target: "tarvelinde-viewer", rid: 5 });
+      const probed = viewer.stderr.split("\n").filter((line) => line.startsWith("Antwortprobe: "));
+      assert.ok(probed.some((line) => line.includes("/viewer/local?t=hello_")), `probed: ${probed}`);
+      assert.ok(probed.some((line) => line.includes("/viewer?t=hello_")), `probed: ${probed}`);
+      assert.doesNotMatch(viewer.stderr, /^Antwort nicht ausgewertet/m);
+      assert.deepEqual(portal.reports.slice(since).filter((r) => r.kind === "page-error"), []);
+    } finally {
+      await viewer.stop();
+    }
+  });
+
   test("a reply that arrives while the hand-off page is shown does nothing there and reaches no later page", async () => {
     const home = makeHome();
     const file = join(home.root, "gehalten.txt");

@@ -14,6 +14,7 @@
 #include "viewer/linux/load_failure_panel.h"
 #include "viewer/linux/main_menu.h"
 #include "viewer/linux/navigation_guard.h"
+#include "viewer/linux/reply_probe.h"
 #include "viewer/linux/viewer_web_view.h"
 #include "viewer/load_failure_page.h"
 #include "viewer/main_thread_clipboard.h"
@@ -34,9 +35,12 @@ gboolean closeRequested(GtkWindow*, gpointer shell) {
   return FALSE;
 }
 
-void loadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer shell) {
+void loadChanged(WebKitWebView* web, WebKitLoadEvent event, gpointer data) {
+  if (event != WEBKIT_LOAD_COMMITTED) return;
+  auto* shell = static_cast<GtkShell*>(data);
   // Replies to the documents before this one must not reach it: it never sent their requests.
-  if (event == WEBKIT_LOAD_COMMITTED) static_cast<GtkShell*>(shell)->app.documentCommitted();
+  shell->app.documentCommitted();
+  if (ReplyProbeAsked()) shell->EvaluateScript(ProbeReply(shell->ReplyPrefix(), webkit_web_view_get_uri(web)));
 }
 
 const char* terminationText(WebKitWebProcessTerminationReason reason) {
@@ -73,7 +77,7 @@ void GtkShell::PostDrain() {
 void GtkShell::EvaluateScript(const std::string& script) {
   if (web_ == nullptr) return;
   webkit_web_view_evaluate_javascript(web_, script.data(), static_cast<gssize>(script.size()), kBridgeWorld, nullptr,
-                                      nullptr, nullptr, nullptr);
+                                      nullptr, ReplyOutcomeCallback(), nullptr);
 }
 
 std::string_view GtkShell::ReplyPrefix() const {
