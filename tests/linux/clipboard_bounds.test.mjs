@@ -7,11 +7,11 @@ import { join } from "node:path";
 import { describe, test } from "node:test";
 
 import {
-  exitWithin, holdClipboard, holderProgram, makeHome, pressKeys, screenshot, sleep, windowsOf,
+  exitWithin, holdClipboard, holderProgram, makeHome, pressKeys, run, screenshotUntil, showsPage, waitUntil, windowsOf,
 } from "./harness.mjs";
 import { useStandIn } from "./stand_in.mjs";
 
-const { report, open } = useStandIn();
+const { portal, report, open } = useStandIn();
 const managerProgram = process.env.TV_SILENT_CLIPBOARD_MANAGER;
 const noAnswer = "Die Zwischenablage antwortet nicht";
 
@@ -38,13 +38,19 @@ describe("clipboard owners that never answer", () => {
     try {
       await report("clipstuck-ready", since);
       holder.signal("SIGSTOP");
+      portal.say("clipstuck-owner-stopped");
       const stuck = await report("clipstuck", since, 30000);
       assert.equal(stuck.first.error, noAnswer);
       t.diagnostic(`clipboard-read answered after ${stuck.waited} ms`);
-      assert.deepEqual(stuck.hello, { target: "tarvelinde-viewer", rid: stuck.hello.rid });
+      assert.deepEqual(stuck.hello, { target: "tarvelinde-viewer", rid: 7 });
       // Once the owner runs again, its files are read as before.
       holder.signal("SIGCONT");
-      const again = await report("clipstuck-again", since, 30000);
+      const later = () => portal.reports.slice(since).filter((r) => r.kind === "clipstuck-later")
+        .map((r) => `#${r.n} after ${r.waited} ms: ${JSON.stringify(r.again)}`).join("\n");
+      const again = await report("clipstuck-again", since, 30000).catch((error) => {
+        throw new Error(`${error.message}\nreads after the owner went on:\n${later()}`);
+      });
+      t.diagnostic(`reads after the owner went on: ${later().replaceAll("\n", "; ")}`);
       assert.deepEqual(again.again.files.map((f) => f.name), ["steht.txt"]);
     } finally {
       holder.signal("SIGCONT");
@@ -64,8 +70,7 @@ describe("clipboard owners that never answer", () => {
     try {
       await report("hello", since);
       assert.equal((await windowsOf(viewer.child.pid)).length, 1);
-      await sleep(500);
-      const shot = await screenshot(join(process.env.TV_SHOTS ?? "/tmp", "stopped-owner-start.png"));
+      const shot = await screenshotUntil(join(process.env.TV_SHOTS ?? "/tmp", "stopped-owner-start.png"), showsPage);
       assert.ok(shot.marker > 0.02, `the page's marker is on screen (${shot.marker})`);
       assert.equal(home.sessions().length, 1);
       // Said only once it is sure that no read of the session could do the stale clean-up.
@@ -112,7 +117,10 @@ describe("clipboard files", () => {
     const owner = spawn("xclip", ["-quiet", "-selection", "clipboard", "-t", "x-special/gnome-copied-files", "-i"],
       { stdio: ["pipe", "ignore", "pipe"] });
     owner.stdin.end(`copy\nfile://${encodeURI(file)}`);
-    await sleep(500);
+    await waitUntil("xclip owns the clipboard", async () => {
+      const offered = await run("xclip", ["-o", "-selection", "clipboard", "-t", "TARGETS"]).catch(() => ({ stdout: "" }));
+      return offered.stdout.split("\n").includes("x-special/gnome-copied-files");
+    });
     const { viewer, since } = await open("clipread", { home });
     try {
       const { read } = await report("clipread", since);
@@ -152,8 +160,9 @@ describe("clipboard managers that never answer", () => {
       const [window] = await windowsOf(viewer.child.pid);
       const quit = Date.now();
       await pressKeys(window, "ctrl+q");
-      // A hang check, not a speed test: without a bound the exit took 14 s.
-      assert.equal((await exitWithin(viewer, 6000)).code, 0);
+      // The viewer gives the manager 2 s; GTK by itself waits 10 s, and without our bound the exit
+      // took 14 s. So 9 s tells the two apart on a slow machine too (2.1 s on two busy cores).
+      assert.equal((await exitWithin(viewer, 9000)).code, 0);
       t.diagnostic(`ended ${Date.now() - quit} ms after Ctrl+Q`);
       assert.equal(readFileSync(kept, "utf8"), "behalten\n");
       const asked = manager.output().split("\n").filter((line) => line === "request SAVE_TARGETS");

@@ -7,19 +7,14 @@ import { join } from "node:path";
 import { describe, test } from "node:test";
 
 import {
-  exitWithin, holdClipboard, makeHome, newestWindowOnceShown, pressKeys, run, screenshot, sleep, startViewer, waitForWindow, windowsOf,
+  exitWithin, holdClipboard, makeHome, newestWindowOnceShown, pressKeys, run, screenshotUntil, showsPage, sleep,
+  startViewer, waitForWindow, waitUntil, windowsOf,
 } from "./harness.mjs";
 import { link, useStandIn } from "./stand_in.mjs";
 
 const { port, portal, certificate, report, open } = useStandIn();
 
 const sha256 = (bytes) => createHash("sha256").update(bytes).digest("hex");
-
-// Polls a check, which may be async, until it holds; fails naming what it waited for.
-async function until(what, check, timeoutMs = 10000) {
-  for (const end = Date.now() + timeoutMs; Date.now() < end; await sleep(100)) if (await check()) return;
-  assert.fail(`${what} within ${timeoutMs} ms`);
-}
 
 describe("launch", () => {
   test("a link on the command line opens one window on the viewer page, which shows the page", async () => {
@@ -32,30 +27,10 @@ describe("launch", () => {
         "the hand-off page at /viewer/local gets no globals");
       assert.equal(portal.requests[requests], `127.0.0.1:${port}/viewer/local`);
       await report("hello", since);
-      await sleep(500);
       assert.equal((await windowsOf(viewer.child.pid)).length, 1);
-      const shot = await screenshot(join(process.env.TV_SHOTS ?? "/tmp", "viewer-window.png"));
+      const shot = await screenshotUntil(join(process.env.TV_SHOTS ?? "/tmp", "viewer-window.png"), showsPage);
       assert.ok(shot.colours > 16, `the screen is not blank (${shot.colours} colours)`);
       assert.ok(shot.marker > 0.02, `the page's marker is on screen (${shot.marker})`);
-    } finally {
-      await viewer.stop();
-    }
-  });
-
-  test("without a link the notice comes after about 2 s and the application quits when it is closed", async () => {
-    const home = makeHome();
-    const started = Date.now();
-    const viewer = startViewer({ home, args: ["--nichts", "tarvelinde-viewer:kurz"], certificate: certificate.cert });
-    try {
-      const [dialog] = await waitForWindow("^Tarvelinde Viewer$");
-      const waited = Date.now() - started;
-      assert.ok(waited >= 2000 && waited < 12000, `notice after ${waited} ms`);
-      assert.match(viewer.stderr, /Bitte im Tarvelinde-Portal bei „Verbinden“ den lokalen Viewer wählen\./);
-      await sleep(300);
-      await screenshot(join(process.env.TV_SHOTS ?? "/tmp", "no-link-notice.png"));
-      await pressKeys(dialog, "Return");
-      assert.deepEqual(await exitWithin(viewer, 5000), { code: 0, signal: null });
-      assert.deepEqual(home.sessions(), [], "no viewer, no session folder");
     } finally {
       await viewer.stop();
     }
@@ -70,11 +45,12 @@ describe("launch", () => {
       const second = startViewer({ home: makeHome(), args: [link("hello")], certificate: certificate.cert });
       assert.equal((await exitWithin(second, 10000)).code, 0, "the second start hands its link over and ends");
       await report("hello", since);
-      await until("the notice closes", async () => !(await windowsOf(viewer.child.pid)).includes(notice));
+      await waitUntil("the notice closes", async () => !(await windowsOf(viewer.child.pid)).includes(notice));
       assert.equal((await windowsOf(viewer.child.pid)).length, 1, "the viewer window alone");
       // Nothing covers the page once it is drawn.
       const shot = join(process.env.TV_SHOTS ?? "/tmp", "link-during-notice.png");
-      await until("the page's marker on screen", async () => (await screenshot(shot)).marker > 0.02, 15000);
+      const seen = await screenshotUntil(shot, showsPage);
+      assert.ok(showsPage(seen), `the page's marker is on screen (${seen.marker})`);
       assert.equal(viewer.child.exitCode, null, "the viewer runs on");
       assert.equal(home.sessions().length, 1);
     } finally {
@@ -82,14 +58,16 @@ describe("launch", () => {
     }
   });
 
-  test("a second start with a link while the viewer is open changes nothing", async () => {
+  test("a second start with a link while the viewer is open changes nothing", async (t) => {
     const { viewer, since } = await open("hello");
     try {
       await report("hello", since);
       const requests = portal.requests.length;
       const second = startViewer({ home: makeHome(), args: [link("close")], certificate: certificate.cert });
       assert.equal((await exitWithin(second, 10000)).code, 0, "the second start hands its link over and ends");
+      // Nothing is to happen: watched for a while.
       await sleep(1500);
+      t.diagnostic("watched 1500 ms after the second start ended");
       assert.deepEqual(portal.requests.slice(requests), [], "no page was loaded again");
       assert.equal(viewer.child.exitCode, null, "the first viewer still runs");
       assert.equal((await windowsOf(viewer.child.pid)).length, 1);
@@ -167,9 +145,11 @@ describe("keys", () => {
       await pressKeys(window, "H", "a", "l", "l", "o");
       await value("Hallo");
       await pressKeys(window, "ctrl+a", "ctrl+c");
-      await sleep(300);
-      const { stdout: copied } = await run("xclip", ["-o", "-selection", "clipboard"]);
-      assert.equal(copied, "Hallo");
+      let copied;
+      await waitUntil(`the clipboard holds "Hallo" (last seen: ${JSON.stringify(copied)})`, async () => {
+        copied = await run("xclip", ["-o", "-selection", "clipboard"]).then((r) => r.stdout, (e) => `(xclip: ${e.message})`);
+        return copied === "Hallo";
+      });
       await pressKeys(window, "ctrl+x");
       await value("");
       await pressKeys(window, "ctrl+v", "ctrl+v");
@@ -230,7 +210,7 @@ describe("files", () => {
     try {
       const transfer = await report("transfer", since, 60000);
       assert.deepEqual(transfer.errors, []);
-      assert.deepEqual(transfer.clipboard, { target: "tarvelinde-viewer", rid: transfer.clipboard.rid });
+      assert.deepEqual(transfer.clipboard, { target: "tarvelinde-viewer", rid: 9 });
       const [session] = home.sessions();
       const path = join(home.cacheRoot, session, "1", "Bericht 2026.bin");
       const bytes = readFileSync(path);
@@ -244,7 +224,7 @@ describe("files", () => {
       // Quitting with the keyboard keeps the session folder: its file is on the clipboard.
       const [window] = await windowsOf(viewer.child.pid);
       await pressKeys(window, "ctrl+q");
-      assert.equal((await exitWithin(viewer, 10000)).code, 0);
+      assert.equal((await exitWithin(viewer, 30000)).code, 0);
       assert.equal(sha256(readFileSync(path)), transfer.sha256);
     } finally {
       await viewer.stop();
@@ -287,7 +267,7 @@ describe("files", () => {
 });
 
 describe("navigation", () => {
-  test("foreign pages go to the browser, mailto opens nothing, frames load, window.open makes no view", async () => {
+  test("foreign pages go to the browser, mailto opens nothing, frames load, window.open makes no view", async (t) => {
     const { home, viewer, since } = await open("navigate");
     try {
       const ready = await report("navigate-ready", since);
@@ -296,9 +276,10 @@ describe("navigation", () => {
       assert.match(navigated.href, new RegExp(`^https://127\\.0\\.0\\.1:${port}/viewer\\?t=navigate_`),
         "the viewer page is still the one shown");
       assert.deepEqual(navigated.frames.map((f) => f.origin), [`https://localhost:${port}`], "a cross-origin frame loads");
-      await sleep(500);
-      const opened = home.browserLog();
-      assert.ok(opened.includes(`https://localhost:${port}/foreign?top`), `browser got: ${opened}`);
+      const opened = await waitUntil(`the browser gets https://localhost:${port}/foreign?top`,
+        () => home.browserLog().includes(`https://localhost:${port}/foreign?top`) && home.browserLog());
+      // The page waited 1.5 s after its mailto link before it reported.
+      t.diagnostic("mailto watched for 1500 ms");
       assert.ok(!opened.some((address) => address.startsWith("mailto:")), `browser got: ${opened}`);
       assert.equal((await windowsOf(viewer.child.pid)).length, 1, "no second window");
     } finally {
@@ -313,7 +294,7 @@ describe("close and failures", () => {
     try {
       await report("close-ready", since);
       assert.equal(home.sessions().length, 1);
-      assert.deepEqual(await exitWithin(viewer, 10000), { code: 0, signal: null });
+      assert.deepEqual(await exitWithin(viewer, 30000), { code: 0, signal: null });
       assert.deepEqual(home.sessions(), []);
     } finally {
       await viewer.stop();
@@ -331,10 +312,10 @@ describe("close and failures", () => {
       assert.deepEqual(waiting.errors, []);
       const [session] = home.sessions();
       assert.ok(readdirSync(join(home.cacheRoot, session, "2")).includes("unterwegs.txt"));
-      await sleep(300);
       const [window] = await windowsOf(viewer.child.pid);
       await pressKeys(window, "ctrl+q");
-      assert.deepEqual(await exitWithin(viewer, 5000), { code: 0, signal: null });
+      // A hang check: the read never ends by itself, so without its way out the viewer never would.
+      assert.deepEqual(await exitWithin(viewer, 30000), { code: 0, signal: null });
       assert.deepEqual(home.sessions(), [], "the session's files were on no clipboard, so they went with it");
     } finally {
       holder.stop();
@@ -347,11 +328,10 @@ describe("close and failures", () => {
     const home = makeHome();
     const viewer = startViewer({ home, args: [link("hello")], certificate: certificate.cert });
     try {
-      for (let i = 0; i < 100 && !viewer.stderr.includes("Viewer-Seite konnte nicht geladen werden: "); i++) await sleep(100);
-      assert.match(viewer.stderr, /^Viewer-Seite konnte nicht geladen werden: Der Server hat die Verbindung abgelehnt\. \(.+\)$/m,
-        "the German reason, the engine's words beside it");
-      await sleep(800);
-      const shot = await screenshot(join(process.env.TV_SHOTS ?? "/tmp", "portal-unreachable.png"));
+      const refused = /^Viewer-Seite konnte nicht geladen werden: Der Server hat die Verbindung abgelehnt\. \(.+\)$/m;
+      await waitUntil(`the German reason, the engine's words beside it (${viewer.stderr})`, () => refused.test(viewer.stderr));
+      const shot = await screenshotUntil(join(process.env.TV_SHOTS ?? "/tmp", "portal-unreachable.png"),
+        (seen) => seen.colours > 16);
       assert.ok(shot.colours > 16, `the window shows the explanation (${shot.colours} colours)`);
       await portal.start();
       const since = portal.reports.length;
@@ -403,25 +383,46 @@ describe("close and failures", () => {
       await viewer.stop();
     }
   });
+});
 
-  for (const [name, env, text] of [
-    ["an unset HOME", (home) => ({ HOME: undefined }), /^Tarvelinde Viewer: \$HOME is not defined$/m],
-    ["a cache root that cannot be made", (home) => {
+// What a sanitizer or GTK writes when something is wrong; none of it may appear.
+const complaints = /runtime error|AddressSanitizer|UndefinedBehaviorSanitizer|Gtk-WARNING|Gtk-CRITICAL|GLib-CRITICAL|transient parent/;
+
+describe("messages in a window of their own", () => {
+  // Each is a window of its own that Return closes (above the viewer window, where there is one:
+  // windows counts them); then the application quits with status 0, and standard error has the
+  // message's line and no complaint (and nothing else, where nothing else is to be said).
+  for (const [name, args, env, text, shot, alone = true, windows = 1] of [
+    ["without a link, the notice comes after about 2 s", ["--nichts", "tarvelinde-viewer:kurz"], () => ({}),
+      /^Tarvelinde Viewer: Bitte im Tarvelinde-Portal bei „Verbinden“ den lokalen Viewer wählen\. Der Viewer öffnet sich dann automatisch\.$/m, "no-link-notice.png"],
+    ["an unset HOME ends in the stop dialog", [link("hello")], () => ({ HOME: undefined }),
+      /^Tarvelinde Viewer: \$HOME is not defined$/m, "stop-no-home.png"],
+    ["a cache root that cannot be made ends in the stop dialog", [link("hello")], (home) => {
       writeFileSync(join(home.root, "datei"), "");
       return { XDG_STATE_HOME: join(home.root, "datei") };
-    }, /^Tarvelinde Viewer: Lokale Zwischenablage: mkdir \S*datei: Not a directory$/m],
+    }, /^Tarvelinde Viewer: Lokale Zwischenablage: mkdir \S*datei: Not a directory$/m, "stop-cache-root.png", false, 2],
   ]) {
-    test(`${name} ends in the stop dialog, then the application quits`, async () => {
+    test(`${name}; Return closes it and the application quits`, async (t) => {
       const home = makeHome();
-      const viewer = startViewer({ home, args: [link("hello")], env: env(home), certificate: certificate.cert });
+      const started = Date.now();
+      const viewer = startViewer({ home, args, env: env(home), certificate: certificate.cert });
       try {
-        // The message is written before its dialog is shown; the dialog is the newest window.
+        // The message is written before its window is shown; that window is the process's newest.
         await waitForWindow("^Tarvelinde Viewer$");
-        for (let i = 0; i < 100 && !text.test(viewer.stderr); i++) await sleep(100);
-        assert.match(viewer.stderr, text);
-        const dialog = await newestWindowOnceShown(viewer, name === "an unset HOME" ? 1 : 2);
-        await pressKeys(dialog, "Return");
-        assert.deepEqual(await exitWithin(viewer, 5000), { code: 0, signal: null });
+        const waited = Date.now() - started;
+        t.diagnostic(`window after ${waited} ms`);
+        if (args[0] === "--nichts") assert.ok(waited >= 2000, `the notice waits for a link first (${waited} ms)`);
+        await waitUntil(`the message on standard error (${viewer.stderr})`, () => text.test(viewer.stderr));
+        const message = await newestWindowOnceShown(viewer, windows);
+        const seen = await screenshotUntil(join(process.env.TV_SHOTS ?? "/tmp", shot), (s) => s.colours > 2);
+        assert.ok(seen.colours > 2, `the message is drawn (${seen.colours} colours)`);
+        await pressKeys(message, "Return");
+        assert.deepEqual(await exitWithin(viewer, 30000), { code: 0, signal: null });
+        assert.doesNotMatch(viewer.stderr, complaints);
+        if (alone) assert.equal(viewer.stderr.trim().split("\n").length, 1, `one line: ${viewer.stderr}`);
+        assert.equal(viewer.stderr.split("\n").filter((line) => line.startsWith("Tarvelinde Viewer: ")).length, 1,
+          viewer.stderr);
+        assert.deepEqual(home.sessions(), [], "no viewer, no session folder");
       } finally {
         await viewer.stop();
       }

@@ -1,5 +1,6 @@
 // Runs the real viewer against the portal stand-in, under the X server and D-Bus session the test
 // runs in, each time with a fresh home folder and a recording stand-in for the default browser.
+import assert from "node:assert/strict";
 import { execFile, spawn } from "node:child_process";
 import { mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync, existsSync, chmodSync } from "node:fs";
 import { tmpdir } from "node:os";
@@ -8,6 +9,18 @@ import { promisify } from "node:util";
 
 export const run = promisify(execFile);
 export const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+// Looks until check() gives something other than a falsy value and returns that; fails, naming what
+// it waited for, after the bound. The bound is generous: it only ends a wait for what never comes.
+export async function waitUntil(what, check, timeoutMs = 20000) {
+  const end = Date.now() + timeoutMs;
+  for (;;) {
+    const seen = await check();
+    if (seen) return seen;
+    if (Date.now() > end) assert.fail(`${what}: not within ${timeoutMs} ms`);
+    await sleep(100);
+  }
+}
 
 export const viewerProgram = process.env.TV_VIEWER;
 export const holderProgram = process.env.TV_CLIPBOARD_HOLDER;
@@ -106,7 +119,7 @@ export async function newestWindowOnceShown(viewer, count, timeoutMs = 15000) {
   throw new Error(`not ${count} windows within ${timeoutMs} ms; stderr: ${viewer.stderr}`);
 }
 
-export async function waitForWindow(name, timeoutMs = 15000) {
+export async function waitForWindow(name, timeoutMs = 30000) {
   const { stdout } = await run("timeout", [String(timeoutMs / 1000), "xdotool", "search", "--sync", "--onlyvisible",
     "--name", name]);
   return stdout.split("\n").filter(Boolean);
@@ -126,6 +139,18 @@ export async function screenshot(file) {
   const { stdout: colours } = await run("identify", ["-format", "%k", file]);
   return { marker: Number(marker), colours: Number(colours) };
 }
+
+// A screenshot once shows(shot) holds, or the last one taken within the bound: a page may be loaded
+// well before its frame is on the screen.
+export async function screenshotUntil(file, shows, timeoutMs = 15000) {
+  const end = Date.now() + timeoutMs;
+  for (;;) {
+    const shot = await screenshot(file);
+    if (shows(shot) || Date.now() > end) return shot;
+    await sleep(300);
+  }
+}
+export const showsPage = (shot) => shot.marker > 0.02;
 
 // Puts a file on the X clipboard through the holder program, which answers the first `answered`
 // requests for it at once and the others once release() is called. Resolves once it owns the

@@ -7,8 +7,8 @@ import { join } from "node:path";
 import { describe, test } from "node:test";
 
 import {
-  descendants, exitWithin, holdClipboard, makeHome, newestWindowOnceShown, pressKeys, screenshot, sleep, startViewer, waitForWindow,
-  webProcessesOf, windowsOf,
+  descendants, exitWithin, holdClipboard, makeHome, newestWindowOnceShown, pressKeys, screenshotUntil, showsPage,
+  sleep, startViewer, waitForWindow, waitUntil, webProcessesOf, windowsOf,
 } from "./harness.mjs";
 import { link, useStandIn } from "./stand_in.mjs";
 
@@ -31,11 +31,6 @@ function killWebProcess(viewer) {
   assert.equal(web.length, 1, `one web content process under the viewer: ${JSON.stringify(descendants(viewer.child.pid))}`);
   process.kill(web[0], "SIGKILL");
   return web[0];
-}
-
-async function waitUntil(what, check, timeoutMs = 10000) {
-  for (const end = Date.now() + timeoutMs; Date.now() < end; await sleep(100)) if (check()) return;
-  assert.fail(`${what} within ${timeoutMs} ms`);
 }
 
 describe("documents", () => {
@@ -76,21 +71,20 @@ describe("web content process", () => {
       assert.deepEqual(again.hello, { target: "tarvelinde-viewer", rid: 100 }, "hello is answered in the new page");
       assert.equal(viewer.stderr.match(crashLine)?.length, 1, viewer.stderr);
       assert.doesNotMatch(viewer.stderr, /Viewer-Seite konnte nicht geladen werden/);
-      await sleep(800);
-      const shot = await screenshot(join(shots, "web-process-reloaded.png"));
+      const shot = await screenshotUntil(join(shots, "web-process-reloaded.png"), showsPage);
       assert.ok(shot.marker > 0.02, `the viewer page is shown again (${shot.marker})`);
       assert.deepEqual(home.sessions(), [session], "the same session");
       assert.equal(readFileSync(kept, "utf8"), "vorher\n", "the file received before is still there");
       const [window] = await windowsOf(viewer.child.pid);
       await pressKeys(window, "ctrl+q");
-      assert.deepEqual(await exitWithin(viewer, 10000), { code: 0, signal: null });
+      assert.deepEqual(await exitWithin(viewer, 30000), { code: 0, signal: null });
       assert.deepEqual(home.sessions(), [], "nothing was on the clipboard, so the session folder went");
     } finally {
       await viewer.stop();
     }
   });
 
-  test("killed twice within a minute: the panel explains it, and its retry loads the page again", async () => {
+  test("killed twice within a minute: the panel explains it, and its retry loads the page again", async (t) => {
     const { viewer, since } = await open("hello");
     try {
       await report("hello", since);
@@ -100,16 +94,18 @@ describe("web content process", () => {
       killedAt = portal.reports.length;
       killWebProcess(viewer);
       await waitUntil("two lines on standard error", () => viewer.stderr.match(crashLine)?.length === 2);
+      const shot = await screenshotUntil(join(shots, "web-process-panel.png"),
+        (seen) => seen.colours > 16 && seen.marker < 0.001);
+      // No reload is to come by itself: watched for a while.
       await sleep(1500);
+      t.diagnostic("watched 1500 ms for a reload after the second crash");
       assert.equal(portal.reports.slice(killedAt).filter((r) => r.kind === "viewer").length, 0, "no reload by itself");
-      const shot = await screenshot(join(shots, "web-process-panel.png"));
       assert.ok(shot.colours > 16, `the window shows the panel (${shot.colours} colours)`);
       assert.ok(shot.marker < 0.001, `the old page is not shown (${shot.marker})`);
       const [window] = await windowsOf(viewer.child.pid);
       await pressKeys(window, "Return");
       await report("hello", killedAt, 30000);
-      await sleep(800);
-      const back = await screenshot(join(shots, "web-process-retried.png"));
+      const back = await screenshotUntil(join(shots, "web-process-retried.png"), showsPage);
       assert.ok(back.marker > 0.02, `the viewer page is back (${back.marker})`);
       assert.equal(viewer.child.exitCode, null);
     } finally {
@@ -169,7 +165,7 @@ describe("signals", () => {
       try {
         await waitUntil(`a handler for ${signal}`, () => catches(viewer.child.pid, signal));
         viewer.child.kill(signal);
-        assert.deepEqual(await exitWithin(viewer, 10000), { code: 0, signal: null }, viewer.stderr);
+        assert.deepEqual(await exitWithin(viewer, 30000), { code: 0, signal: null }, viewer.stderr);
         assert.deepEqual(home.sessions(), []);
       } finally {
         await viewer.stop();
@@ -189,7 +185,7 @@ describe("closing", () => {
       { home, env: { G_DEBUG: "fatal-criticals", G_SLICE: "always-malloc" } });
     try {
       assert.equal((await report("lifeclose-ready", since)).error, undefined);
-      assert.deepEqual(await exitWithin(viewer, 15000), { code: 0, signal: null }, viewer.stderr);
+      assert.deepEqual(await exitWithin(viewer, 30000), { code: 0, signal: null }, viewer.stderr);
       assert.doesNotMatch(viewer.stderr, /CRITICAL|WARNING|AddressSanitizer|runtime error/);
       assert.deepEqual(home.sessions(), []);
     } finally {

@@ -6,22 +6,13 @@ import { lstatSync, mkdirSync, readFileSync, readdirSync, writeFileSync } from "
 import { join } from "node:path";
 import { describe, test } from "node:test";
 
-import { makeHome, run, screenshot, sleep, startViewer, windowsOf } from "./harness.mjs";
-import { link, useStandIn } from "./stand_in.mjs";
+import { makeHome, run, screenshotUntil, showsPage, sleep, waitUntil, windowsOf } from "./harness.mjs";
+import { useStandIn } from "./stand_in.mjs";
 
-const { port, portal, certificate } = useStandIn();
+const { port, portal, open } = useStandIn();
 const portalOrigin = `https://127.0.0.1:${port}`;
 const otherOrigin = `https://localhost:${port}`;
 const helloReply = { target: "tarvelinde-viewer" };
-async function open(scenario, prepare = () => {}) {
-  const home = makeHome();
-  prepare(home);
-  const since = portal.reports.length;
-  const requests = portal.log.length;
-  const viewer = startViewer({ home, args: [link(scenario)], certificate: certificate.cert });
-  await portal.waitFor("viewer", { since });
-  return { home, viewer, since, requests };
-}
 
 const loadsSince = (since) => portal.reports.slice(since).filter((r) => r.kind === "viewer").length;
 
@@ -66,15 +57,22 @@ function filesBelow(folder) {
 }
 
 describe("navigation guard", () => {
-  test("no way out with a request reaches a server; the browser gets each address; the page stays", async () => {
+  test("no way out with a request reaches a server; the browser gets each address; the page stays", async (t) => {
     const { home, viewer, since, requests } = await open("navleave");
     try {
+      // The page takes its next way out once the browser has the address of the one before.
+      for (let way = 1; way <= 9; way++) {
+        await waitUntil(`the browser gets address ${way}: ${home.browserLog()}`, () => home.browserLog().length >= way);
+        portal.say(`navleave-${way}`);
+      }
       const left = await portal.waitFor("navleave", { since, timeout: 30000 });
       assert.equal(left.reply.target, helloReply.target, "the bridge still answers");
       assert.match(left.href, new RegExp(`^${portalOrigin.replace(/\./g, "\\.")}/viewer\\?t=navleave_`));
       assert.equal(left.loads, 1, "the viewer page was never loaded again");
       assert.equal(loadsSince(since), 1, "no second viewer document");
+      // No address is to come twice: watched for a while.
       await sleep(500);
+      t.diagnostic("watched 500 ms for a further address");
       const opened = home.browserLog();
       const expected = [
         `${otherOrigin}/foreign?zuweisung`,
@@ -106,8 +104,7 @@ describe("navigation guard", () => {
       assert.equal(alive.reply.target, helloReply.target);
       assert.match(alive.href, /\/viewer\?t=navblank_/);
       t.diagnostic(`viewer page loads: ${alive.loads}`);
-      await sleep(1500);
-      const shot = await screenshot(join(process.env.TV_SHOTS ?? "/tmp", "navigation-after-blank.png"));
+      const shot = await screenshotUntil(join(process.env.TV_SHOTS ?? "/tmp", "navigation-after-blank.png"), showsPage);
       assert.ok(shot.marker > 0.02, `the viewer page is on screen (${shot.marker})`);
       assert.equal((await windowsOf(viewer.child.pid)).length, 1);
     } finally {
@@ -115,23 +112,35 @@ describe("navigation guard", () => {
     }
   });
 
-  for (const [scenario, browser] of [
-    ["navframeblank", []],
-    ["navframeaway", [`${otherOrigin}/foreign?rahmen`]],
+  // The frame's about:blank has no request to refuse: it replaces the viewer page, which the guard
+  // then loads again. The frame's foreign address is refused before its request: the page stays.
+  for (const [scenario, outcome, browser, loads, settled] of [
+    ["navframeblank", "brings the viewer page back", [], 2,
+      (clickedAt) => portal.reports.slice(clickedAt).some((r) => r.kind === "viewer")],
+    ["navframeaway", "leaves the viewer page in place", [`${otherOrigin}/foreign?rahmen`], 1,
+      (clickedAt, home) => home.browserLog().length > 0],
   ]) {
-    test(`${scenario}: a cross-origin frame's top.location after a click leaves the viewer page in place`, async (t) => {
+    test(`${scenario}: a cross-origin frame's top.location after a click ${outcome}`, async (t) => {
       const { home, viewer, since, requests } = await open(scenario);
       try {
         await portal.waitFor(`${scenario}-ready`, { since });
-        await sleep(300);
-        await clickWindow(viewer.child.pid);
-        await portal.waitFor("navframe-clicked", { since });
-        await sleep(2000);
         const clickedAt = portal.reports.length;
-        const alive = await portal.waitFor(`${scenario}-alive`, { since: clickedAt, timeout: 15000 });
+        // A click before the frame is on the screen is lost: click again until the frame has one.
+        for (let tries = 1; ; tries++) {
+          await clickWindow(viewer.child.pid);
+          const clicked = await portal.waitFor("navframe-clicked", { since, timeout: 5000 }).catch(() => null);
+          if (clicked) break;
+          assert.ok(tries < 6, "the frame was never clicked");
+        }
+        await waitUntil(`what the click does (browser: ${home.browserLog()})`, () => settled(clickedAt, home));
+        const alive = await portal.waitFor(`${scenario}-alive`, { since: portal.reports.length, timeout: 15000 });
         assert.equal(alive.reply.target, helloReply.target, "the bridge answers after the click");
         assert.match(alive.href, new RegExp(`/viewer\\?t=${scenario}_`));
-        t.diagnostic(`viewer page loads: ${alive.loads}`);
+        assert.equal(alive.loads, loads, "how often the viewer page was loaded");
+        // Nothing else is to follow: watched for a while.
+        await sleep(1000);
+        t.diagnostic("watched 1000 ms after the click's outcome");
+        assert.equal(loadsSince(since), loads, "viewer documents");
         assert.deepEqual(home.browserLog(), browser);
         assert.deepEqual(portal.log.slice(requests).filter((r) => r.path === "/foreign"), [],
           "the frame's address was not requested");
@@ -152,12 +161,14 @@ describe("navigation guard", () => {
     }
   });
 
-  test("window.print() opens no window", async () => {
+  test("window.print() opens no window", async (t) => {
     const { viewer, since } = await open("navprint");
     try {
       const printed = await portal.waitFor("navprint", { since });
       assert.equal(printed.reply.target, helloReply.target);
+      // The page waited 1.5 s after its print() before it reported; and a little more here.
       await sleep(1000);
+      t.diagnostic("watched 2500 ms for a print dialog");
       assert.equal((await windowsOf(viewer.child.pid)).length, 1, "no print dialog");
     } finally {
       await viewer.stop();
@@ -165,16 +176,15 @@ describe("navigation guard", () => {
   });
 
   test("a filter that cannot be stored is told on stderr, and foreign pages still stay out", async () => {
-    const takeFolder = (home) => {
-      mkdirSync(join(home.home, ".cache", "Tarvelinde"), { recursive: true });
-      writeFileSync(join(home.home, ".cache", "Tarvelinde", "ContentFilter"), "");
-    };
-    const { home, viewer, since } = await open("navigate", takeFolder);
+    const home = makeHome();
+    mkdirSync(join(home.home, ".cache", "Tarvelinde"), { recursive: true });
+    writeFileSync(join(home.home, ".cache", "Tarvelinde", "ContentFilter"), "");
+    const { viewer, since } = await open("navigate", { home });
     try {
       const navigated = await portal.waitFor("navigate", { since });
       assert.match(navigated.href, /\/viewer\?t=navigate_/, "the viewer page is still the one shown");
       assert.match(viewer.stderr, /^Inhaltsfilter: mkdir \S*ContentFilter: Not a directory$/m);
-      assert.ok(home.browserLog().includes(`${otherOrigin}/foreign?top`));
+      await waitUntil("the browser gets the foreign page", () => home.browserLog().includes(`${otherOrigin}/foreign?top`));
     } finally {
       await viewer.stop();
     }
@@ -189,7 +199,9 @@ describe("navigation guard", () => {
       assert.ok(offered.some((r) => r.host === `localhost:${port}`), "the frame's attachment was answered");
       assert.equal(done.reply.target, helloReply.target);
       assert.match(done.href, /\/viewer\?t=navdownload_/);
+      // No file is to appear: watched for a while.
       await sleep(1500);
+      t.diagnostic("watched 1500 ms for a downloaded file");
       const files = filesBelow(home.home);
       assert.deepEqual(files.filter((f) => /Anhang/.test(f)), [], "no file by the offered names");
       const small = files.filter((f) => lstatSync(f).isFile() && lstatSync(f).size < 1 << 20);

@@ -1,27 +1,18 @@
 // The viewer as the desktop and the engine treat it over time: a page that stays quiet for longer
-// than the engine's idle clean-up, a default browser that cannot be started, and messages shown
-// before there is a viewer window.
+// than the engine's idle clean-up, the window as the desktop sees it, and a default browser that
+// cannot be started.
 import assert from "node:assert/strict";
 import { copyFileSync, mkdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { describe, test } from "node:test";
 
-import {
-  exitWithin, makeHome, pressKeys, run, screenshot, sleep, startViewer, waitForWindow, windowsOf,
-} from "./harness.mjs";
-import { link, useStandIn } from "./stand_in.mjs";
+import { exitWithin, makeHome, pressKeys, run, sleep, waitUntil, windowsOf } from "./harness.mjs";
+import { useStandIn } from "./stand_in.mjs";
 
-const { portal, certificate } = useStandIn();
+const { portal, open } = useStandIn();
 const applicationId = process.env.TV_APPLICATION_ID ?? "com.example.tarvelinde.viewer";
 // What a sanitizer or GTK writes when something is wrong; none of it may appear.
 const complaints = /runtime error|AddressSanitizer|UndefinedBehaviorSanitizer|Gtk-WARNING|Gtk-CRITICAL|GLib-CRITICAL|transient parent/;
-
-async function open(scenario, home = makeHome(), env = {}) {
-  const since = portal.reports.length;
-  const viewer = startViewer({ home, args: [link(scenario)], env, certificate: certificate.cert });
-  await portal.waitFor("viewer", { since });
-  return { home, viewer, since };
-}
 
 describe("quiet page", () => {
   test("a page quiet for 30 s after hello is still answered, and the viewer then quits with status 0", async () => {
@@ -38,7 +29,7 @@ describe("quiet page", () => {
       assert.deepEqual(second.reply, { target: "tarvelinde-viewer", rid: 2 });
       const [window] = await windowsOf(viewer.child.pid);
       await pressKeys(window, "ctrl+q");
-      assert.deepEqual(await exitWithin(viewer, 10000), { code: 0, signal: null }, viewer.stderr);
+      assert.deepEqual(await exitWithin(viewer, 30000), { code: 0, signal: null }, viewer.stderr);
       assert.doesNotMatch(viewer.stderr, complaints);
     } finally {
       await viewer.stop();
@@ -61,7 +52,7 @@ describe("desktop", () => {
       } else {
         env = { XDG_DATA_DIRS: join(home.root, "keine-symbole"), GSETTINGS_SCHEMA_DIR: "/usr/share/glib-2.0/schemas" };
       }
-      const { viewer, since } = await open("hello", home, env);
+      const { viewer, since } = await open("hello", { home, env });
       try {
         await portal.waitFor("hello", { since });
         const [window] = await windowsOf(viewer.child.pid);
@@ -76,23 +67,26 @@ describe("desktop", () => {
     });
   }
 
-  test("a default browser whose program is missing: one line on standard error, and the viewer goes on", async () => {
+  test("a default browser whose program is missing: one line on standard error, and the viewer goes on", async (t) => {
     const home = makeHome();
     // The desktop's https handler names a program that is not there.
     writeFileSync(join(home.home, ".local", "share", "applications", "tv-browser-stand-in.desktop"),
       `[Desktop Entry]\nType=Application\nName=Browser stand-in\nExec=${join(home.root, "fehlt")} %u\n` +
       `MimeType=x-scheme-handler/http;x-scheme-handler/https;\n`);
     // Nor may the system's own handlers of https step in: the viewer sees only the home's programs.
-    const { viewer, since } = await open("quietForeign", home, {
+    const { viewer, since } = await open("quietForeign", { home, env: {
       XDG_DATA_DIRS: join(home.root, "keine-programme"), GSETTINGS_SCHEMA_DIR: "/usr/share/glib-2.0/schemas",
-    });
+    } });
     try {
       const shown = await portal.waitFor("quiet-foreign", { since });
       assert.match(shown.href, /\/viewer\?t=quietForeign_/, "the viewer page stays");
-      await sleep(500);
-      const lines = viewer.stderr.split("\n").filter((line) => line.startsWith("Browser konnte nicht gestartet werden: "));
-      assert.equal(lines.length, 1, `stderr: ${viewer.stderr}`);
-      assert.match(lines[0], /^Browser konnte nicht gestartet werden: \S.*$/);
+      const lines = () => viewer.stderr.split("\n").filter((line) => line.startsWith("Browser konnte nicht gestartet werden: "));
+      await waitUntil("the line on standard error", () => lines().length > 0);
+      // No second line is to follow: watched for a while.
+      await sleep(1000);
+      t.diagnostic("watched 1000 ms for a second line");
+      assert.equal(lines().length, 1, `stderr: ${viewer.stderr}`);
+      assert.match(lines()[0], /^Browser konnte nicht gestartet werden: \S.*$/);
       assert.deepEqual(home.browserLog(), []);
       assert.equal(viewer.child.exitCode, null);
       assert.equal((await windowsOf(viewer.child.pid)).length, 1);
@@ -100,27 +94,4 @@ describe("desktop", () => {
       await viewer.stop();
     }
   });
-
-  // Messages that come before any viewer window: the notice without a link, and a start failure.
-  for (const [name, args, env, shot] of [
-    ["the notice without a link", ["--nichts"], () => ({}), "quiet-notice.png"],
-    ["a start failure", [link("hello")], () => ({ HOME: undefined }), "quiet-stop.png"],
-  ]) {
-    test(`${name} is a window of its own that Return closes, with nothing on standard error but its text`, async () => {
-      const home = makeHome();
-      const viewer = startViewer({ home, args, env: env(), certificate: certificate.cert });
-      try {
-        const [message] = await waitForWindow("^Tarvelinde Viewer$");
-        await sleep(300);
-        const seen = await screenshot(join(process.env.TV_SHOTS ?? "/tmp", shot));
-        assert.ok(seen.colours > 2, `the message is drawn (${seen.colours} colours)`);
-        await pressKeys(message, "Return");
-        assert.deepEqual(await exitWithin(viewer, 5000), { code: 0, signal: null });
-        assert.doesNotMatch(viewer.stderr, complaints);
-        assert.equal(viewer.stderr.trim().split("\n").length, 1, `one line: ${viewer.stderr}`);
-      } finally {
-        await viewer.stop();
-      }
-    });
-  }
 });

@@ -20,14 +20,16 @@ export function useStandIn() {
   const report = (kind, since, timeout) => portal.waitFor(kind, { since, timeout });
 
   // Starts the viewer on a scenario, in a new home folder unless options.home names one (the other
-  // options go to startViewer), and waits until the viewer page has reported that it runs it.
+  // options go to startViewer), and waits until the viewer page has reported that it runs it. since
+  // and requests count the reports and the requests the stand-in had before the start.
   async function open(scenario, options = {}) {
     const home = options.home ?? makeHome();
     const since = portal.reports.length;
+    const requests = portal.log.length;
     const viewer = startViewer({ home, args: [link(scenario)], certificate: certificate.cert, ...options });
     const page = await portal.waitFor("viewer", { since, timeout: options.timeout });
     assert.equal(page.scenario, scenario);
-    return { home, viewer, since };
+    return { home, viewer, since, requests };
   }
 
   return { port, portal, certificate, report, open };

@@ -10,6 +10,15 @@ const log = (text, ok = true) => {
 };
 const report = (object) => fetch("/report", { method: "POST", body: JSON.stringify(object) });
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+// Waits until the test says the word (Portal.say): for a step that the test takes outside the page.
+// A refused main-frame load stops the document's other loads, this one too: it is then asked again.
+const word = async (name) => {
+  for (;;) {
+    const heard = await fetch(`/word?name=${encodeURIComponent(name)}`, { cache: "no-store" }).catch(() => null);
+    if (heard?.ok) return heard.text();
+    await sleep(100);
+  }
+};
 // Requests a bulk scenario keeps on their way at once; the queue holds 256.
 const LANES = 64;
 
@@ -158,7 +167,7 @@ const scenarios = {
     const bytes = bytesOf(3 * 1024 * 1024 + 12345, 7);
     const errors = await send(1, "Bericht 2026.bin", bytes);
     log("Datei empfangen");
-    const written = await ask({ cmd: "clipboard-write", ids: [1] });
+    const written = await ask({ cmd: "clipboard-write", ids: [1], rid: 9 });
     await report({ kind: "transfer", sha256: await sha256(bytes), size: bytes.length, errors, clipboard: written });
   },
 

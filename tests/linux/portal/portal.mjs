@@ -84,6 +84,9 @@ export class Portal extends EventEmitter {
     // Answers of /slow and messages of the WebSocket, held until release() lets them go.
     this.held = [];
     this.released = false;
+    // Words the test has said, and the page's requests that wait for one.
+    this.said = new Set();
+    this.listening = new Map();
   }
 
   // Lets every held answer go, and every one that comes later.
@@ -150,6 +153,15 @@ export class Portal extends EventEmitter {
     this.hold(() => socket.writable && socket.write(Buffer.concat([Buffer.from([0x81, 6]), Buffer.from("fertig")])));
   }
 
+  // Says a word that the page waits for (GET /word?name=...): the waiting request is answered now,
+  // a later one at once (words stay said for the stand-in's life, so rows use names of their own).
+  // This is how a scenario learns that the test has done its part.
+  say(name) {
+    this.said.add(name);
+    for (const answer of this.listening.get(name) ?? []) answer();
+    this.listening.delete(name);
+  }
+
   serve(request, response) {
     const url = new URL(request.url, `https://${request.headers.host}`);
     this.requests.push(`${url.host}${url.pathname}`);
@@ -169,6 +181,14 @@ export class Portal extends EventEmitter {
         this.emit("report", report);
         send(204, "text/plain", "");
       });
+      return;
+    }
+    if (url.pathname === "/word") {
+      const name = url.searchParams.get("name");
+      const answer = () => send(200, "text/plain", name);
+      if (this.said.has(name)) return answer();
+      if (!this.listening.has(name)) this.listening.set(name, []);
+      this.listening.get(name).push(answer);
       return;
     }
     const redirect = (to) => {

@@ -4,15 +4,18 @@ Object.assign(scenarios, {
   // owner answers again.
   async clipstuck() {
     await report({ kind: "clipstuck-ready" });
-    // Time for the test to stop the owner.
-    await sleep(500);
+    await word("clipstuck-owner-stopped");
     const started = Date.now();
     const first = await ask({ cmd: "clipboard-read" });
     const waited = Date.now() - started;
-    const hello = await ask({ cmd: "hello" });
+    const hello = await ask({ cmd: "hello", rid: 7 });
     await report({ kind: "clipstuck", first, waited, hello });
-    for (;;) {
+    // Every later read is reported with its answer and how long it took, so that a read that never
+    // returns the files again shows what it returned instead.
+    for (let n = 1; ; n++) {
+      const asked = Date.now();
       const again = await ask({ cmd: "clipboard-read" });
+      await report({ kind: "clipstuck-later", n, again, waited: Date.now() - asked });
       if (again.files) return report({ kind: "clipstuck-again", again });
       await sleep(200);
     }

@@ -1,8 +1,8 @@
 // Navigation scenarios: the page (or a frame in it) tries every way out of the viewer; after each
 // the page must still be the viewer page and its bridge must still answer.
 const navOther = () => location.origin.replace("127.0.0.1", "localhost");
-// A hello that gives up after a second, so that a silenced bridge shows as "none".
-const navHello = () => Promise.race([ask({ cmd: "hello" }), sleep(1000).then(() => "none")]);
+// A hello that gives up after ten seconds, so that a silenced bridge shows as "none".
+const navHello = () => Promise.race([ask({ cmd: "hello" }), sleep(10000).then(() => "none")]);
 // How often this scenario's page has been loaded in this window.
 const navLoads = (name) => {
   const loads = Number(sessionStorage.getItem(`${name}-loads`) ?? 0) + 1;
@@ -40,7 +40,8 @@ const navLink = (href, download) => {
 };
 
 Object.assign(scenarios, {
-  // Every way out that has a request: none of them may reach a server.
+  // Every way out that has a request: none of them may reach a server. The next way is taken once
+  // the test has seen the browser get the address of the one before.
   async navleave() {
     const other = navOther();
     const ways = [
@@ -59,9 +60,9 @@ Object.assign(scenarios, {
       () => (location.href = "/logout"),
       () => (location.href = `${other}/redirect?to=${encodeURIComponent(`${location.origin}/viewer?t=navleave_zurueck`)}`),
     ];
-    for (const way of ways) {
+    for (const [index, way] of ways.entries()) {
       way();
-      await sleep(1000);
+      await word(`navleave-${index + 1}`);
     }
     await report({ kind: "navleave", reply: await navHello(), href: location.href, loads: navLoads("navleave") });
   },
