@@ -47,8 +47,16 @@ describe("clipboard owners that never answer", () => {
       holder.signal("SIGCONT");
       const later = () => portal.reports.slice(since).filter((r) => r.kind === "clipstuck-later")
         .map((r) => `#${r.n} after ${r.waited} ms: ${JSON.stringify(r.again)}`).join("\n");
-      const again = await report("clipstuck-again", since, 30000).catch((error) => {
-        throw new Error(`${error.message}\nreads after the owner went on:\n${later()}`);
+      const again = await report("clipstuck-again", since, 30000).catch(async (error) => {
+        // Whether the owner itself answers another program now tells the owner's part from the viewer's.
+        let state = "gone";
+        try {
+          state = readFileSync(`/proc/${holder.pid}/stat`, "utf8").split(") ")[1]?.[0];
+        } catch {}
+        const other = await run("xclip", ["-o", "-selection", "clipboard", "-t", "text/uri-list"], { timeout: 3000 })
+          .then((r) => JSON.stringify(r.stdout), (e) => `no answer (${e.message.split("\n")[0]})`);
+        throw new Error(`${error.message}\nreads after the owner went on:\n${later()}\n` +
+          `the owner's process state: ${state}; xclip's read: ${other}`);
       });
       t.diagnostic(`reads after the owner went on: ${later().replaceAll("\n", "; ")}`);
       assert.deepEqual(again.again.files.map((f) => f.name), ["steht.txt"]);

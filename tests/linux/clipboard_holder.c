@@ -1,6 +1,6 @@
 /* Owns the X clipboard with one file URI, as a file manager would after "copy". The first ANSWERED
  * requests for the file list are answered at once; later ones only once a line arrives on
- * standard input. The tests use it to hold the viewer's worker inside a clipboard read for as long
+ * standard input, and it says "held" on standard output when it holds one. The tests use it to hold the viewer's worker inside a clipboard read for as long
  * as they need. With --text-hex it offers text instead, given as hex digits so that any bytes can
  * be offered, valid UTF-8 or not, and answers at once. */
 #include <X11/Xatom.h>
@@ -60,7 +60,7 @@ int main(int argc, char** argv) {
   fflush(stdout);
 
   int released = 0;
-  XSelectionRequestEvent held;
+  XSelectionRequestEvent held = {0};
   int holding = 0;
   for (;;) {
     struct pollfd fds[2] = {{ConnectionNumber(display), POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}};
@@ -87,6 +87,8 @@ int main(int argc, char** argv) {
       if (isContent && !released && answerAtOnce-- <= 0) {
         held = request;
         holding = 1;
+        printf("held\n");
+        fflush(stdout);
         continue;
       }
       XSelectionEvent reply = {

@@ -103,7 +103,7 @@ describe("bridge", () => {
         `https://localhost:${port}/frame`]);
       for (const frame of frames.frames) assert.deepEqual([frame.viewer, frame.reply, frame.webkit],
         ["undefined", "undefined", "undefined"], `${frame.origin}${frame.path}`);
-      const other = portal.reports.slice(since).find((r) => r.kind === "viewer" && r.href.startsWith("https://localhost"));
+      const other = await portal.waitFor("viewer", { since, match: (r) => r.href.startsWith("https://localhost") });
       assert.deepEqual(other?.globals, ["undefined", "undefined"], "/viewer on another origin gets no globals");
     } finally {
       await viewer.stop();
@@ -118,6 +118,8 @@ describe("bridge", () => {
     const holder = await holdClipboard(file, { answered: 1 });
     const { viewer, since } = await open("burst", { home });
     try {
+      await holder.held();
+      portal.say("burst-worker-held");
       const held = await report("burst-held", since);
       assert.equal(held.busy, 44, `busy replies while held: ${held.rids.length} replies`);
       assert.ok(held.rids.every((rid) => rid > 256), "only the ones beyond the queue were answered so far");
@@ -312,6 +314,7 @@ describe("close and failures", () => {
       assert.deepEqual(waiting.errors, []);
       const [session] = home.sessions();
       assert.ok(readdirSync(join(home.cacheRoot, session, "2")).includes("unterwegs.txt"));
+      await holder.held();
       const [window] = await windowsOf(viewer.child.pid);
       await pressKeys(window, "ctrl+q");
       // A hang check: the read never ends by itself, so without its way out the viewer never would.

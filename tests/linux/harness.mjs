@@ -154,11 +154,15 @@ export const showsPage = (shot) => shot.marker > 0.02;
 
 // Puts a file on the X clipboard through the holder program, which answers the first `answered`
 // requests for it at once and the others once release() is called. Resolves once it owns the
-// clipboard.
+// clipboard; held() resolves once it holds a request.
 export async function holdClipboard(file, { answered = 0, program = holderProgram } = {}) {
   const holder = spawn(program, [`file://${encodeURI(file)}\r\n`, String(answered)], { stdio: ["pipe", "pipe", "inherit"] });
+  let output = "";
+  holder.stdout.on("data", (part) => (output += part));
   await new Promise((resolve) => holder.stdout.once("data", resolve));
   return {
+    held: () => waitUntil("the clipboard's owner holds a request", () => output.includes("held\n")),
+    pid: holder.pid,
     release: () => holder.stdin.end("\n"),
     stop: () => holder.kill(),
     // SIGSTOP makes an owner that never answers; SIGCONT lets it go on.

@@ -137,18 +137,22 @@ const scenarios = {
       forged = "no handler";
     }
     const control = await ask({ cmd: "hello", rid: 1 });
-    await sleep(2500);
+    // The three frames that are no viewer page say what they see; then a while for any stray reply.
+    for (let waited = 0; waited < 20000 && seen.length < 3; waited += 100) await sleep(100);
+    await sleep(500);
     await report({ kind: "frames", control, forged, rids: replies.map((r) => r.rid), frames: seen });
   },
 
   async burst() {
     await report({ kind: "burst-ready" });
-    // The first request holds the worker (the clipboard owner answers only when the test lets it);
-    // the burst behind it fills the queue.
+    // The first request holds the worker (the clipboard owner answers only when the test lets it;
+    // the test says when the owner holds it); the burst behind it fills the queue.
     post({ rid: 1000, cmd: "clipboard-read" });
-    await sleep(300);
+    await word("burst-worker-held");
     for (let rid = 1; rid <= 300; rid++) post({ rid, cmd: "hello" });
-    await sleep(1000);
+    // Those beyond the queue are answered at once; then a while for any other answer to show.
+    for (let waited = 0; waited < 20000 && replies.filter((r) => r.error).length < 44; waited += 50) await sleep(50);
+    await sleep(500);
     await report({ kind: "burst-held", rids: replies.map((r) => r.rid), busy: replies.filter((r) => r.error).length });
     while (!replies.some((r) => r.rid === 1000) || replies.filter((r) => !r.error && r.rid <= 300).length < 256) {
       await sleep(100);

@@ -9,10 +9,15 @@ const navLoads = (name) => {
   sessionStorage.setItem(`${name}-loads`, String(loads));
   return loads;
 };
-// Reports every half second that the page is there, with a fresh answer of its bridge.
+// Reports every half second that the page is there, with a fresh answer of its bridge. A refused
+// main-frame load stops the document's other loads, a report on its way too: the next one follows.
 const navAlive = (kind, extra) => {
   const tick = async () => {
-    await report({ kind, reply: await navHello(), href: location.href, ...extra });
+    try {
+      await report({ kind, reply: await navHello(), href: location.href, ...extra });
+    } catch {
+      // Sent again with the next tick.
+    }
     setTimeout(tick, 500);
   };
   tick();
