@@ -1,8 +1,9 @@
 /* Owns the X clipboard with one file URI, as a file manager would after "copy". The first ANSWERED
  * requests for the file list are answered at once; later ones only once a line arrives on
- * standard input, and it says "held" on standard output when it holds one. The tests use it to hold the viewer's worker inside a clipboard read for as long
- * as they need. With --text-hex it offers text instead, given as hex digits so that any bytes can
- * be offered, valid UTF-8 or not, and answers at once. */
+ * standard input, and it says "held" on standard output when it holds one. The tests use it to hold
+ * the viewer's worker inside a clipboard read for as long as they need. With --text-hex it offers
+ * text instead, given as hex digits so that any bytes can be offered, valid UTF-8 or not, and
+ * answers at once. */
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <poll.h>
