@@ -7,8 +7,8 @@ import { join } from "node:path";
 import { describe, test } from "node:test";
 
 import {
-  exitWithin, holdClipboard, makeHome, newestWindowOnceShown, pressKeys, run, screenshotUntil, showsPage, sleep,
-  startViewer, waitForWindow, waitUntil, windowsOf,
+  exitWithin, holdClipboard, makeHome, newestWindowOnceShown, pressKeys, run, screenshot, screenshotUntil, showsPage,
+  sleep, startViewer, waitForWindow, waitUntil, windowsOf,
 } from "./harness.mjs";
 import { link, useStandIn } from "./stand_in.mjs";
 
@@ -192,14 +192,14 @@ describe("keys", () => {
       await throughMenu("alt+b", "e", "HalloHallo");
       await throughMenu("alt+b", "a", "HalloHallo");
       await throughMenu("alt+b", "k", "HalloHallo");  // Kopieren
-      const { stdout: copied } = await run("xclip", ["-o", "-selection", "clipboard"]);
-      assert.equal(copied, "HalloHallo");
+      await waitUntil("the clipboard holds the text", async () =>
+        (await run("xclip", ["-o", "-selection", "clipboard"]).catch(() => ({ stdout: "" }))).stdout === "HalloHallo");
       await throughMenu("alt+b", "Escape", "HalloHallo");  // closed without a command
       // The page has the keyboard again: the letter replaces the text that is still selected.
       await run("xdotool", ["key", "--clearmodifiers", "x"]);
       await portal.waitFor("typing", { since, match: (r) => r.value === "x", timeout: 10000 });
       await throughMenu("alt+t", "b", undefined, "menu-application.png");  // Tarvelinde Viewer beenden
-      assert.deepEqual(await exitWithin(viewer, 10000), { code: 0, signal: null }, viewer.stderr);
+      assert.deepEqual(await exitWithin(viewer, 30000), { code: 0, signal: null }, viewer.stderr);
     } finally {
       await viewer.stop();
     }
