@@ -23,15 +23,6 @@ async function clickWindow(pid) {
   await run("xdotool", ["mousemove", "--window", window, "400", "300", "click", "1"]);
 }
 
-// Resolves once check() holds, looked at every 100 ms; rejects after the bound.
-async function waitUntil(check, what, timeout = 20000) {
-  const end = Date.now() + timeout;
-  while (!check()) {
-    if (Date.now() > end) throw new Error(`not within ${timeout} ms: ${what}`);
-    await sleep(100);
-  }
-}
-
 // Clicks each element the page puts over itself (reported as NAME-target), after the one before
 // has been handled: its address in the browser's log, or a page's report that it took it.
 async function clickThrough(viewer, name, since, handled) {
@@ -40,7 +31,7 @@ async function clickThrough(viewer, name, since, handled) {
     const target = await portal.waitFor(`${name}-target`, { since: at });
     at = portal.reports.indexOf(target) + 1;
     await clickWindow(viewer.child.pid);
-    await waitUntil(done, `${name} step ${target.step} handled`);
+    await waitUntil(`${name} step ${target.step} handled`, done);
   }
 }
 
@@ -252,7 +243,7 @@ describe("navigation guard", () => {
     try {
       const addresses = [`${portalOrigin}/download?name=Anhang-Klick.txt`, `${portalOrigin}/viewer?t=navbefore_weiter#x`];
       await clickThrough(viewer, "navbefore", since, [() => home.browserLog().length > 0]);
-      await waitUntil(() => home.browserLog().length > 1, "the assigned address in the browser");
+      await waitUntil("the assigned address in the browser", () => home.browserLog().length > 1);
       // Both launches run at once, so they may be logged in either order.
       assert.deepEqual(home.browserLog().sort(), addresses.sort());
       const seen = portal.log.slice(requests).map((r) => r.path);
@@ -316,7 +307,7 @@ describe("navigation guard", () => {
         Number((await run("identify", ["-format", "%k", file])).stdout));
       for (const end = Date.now() + 15000; (await colours()) < 8 && Date.now() < end;) await sleep(100);
       await run("xdotool", ["mousemove", "--window", menu, "40", "18", "click", "1"]);
-      await waitUntil(() => home.browserLog().length > 0, "the link in the browser");
+      await waitUntil("the link in the browser", () => home.browserLog().length > 0);
       portal.release();
       const done = await portal.waitFor("navmenu", { since });
       assert.equal(done.fetched, "ok langsam ?menue", "the page's load went on");
