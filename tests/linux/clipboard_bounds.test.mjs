@@ -49,7 +49,7 @@ describe("clipboard owners that never answer", () => {
         .map((r) => `#${r.n} after ${r.waited} ms: ${JSON.stringify(r.again)}`).join("\n");
       const again = await report("clipstuck-again", since, 30000).catch(async (error) => {
         // Whether the owner itself answers another program now tells the owner's part from the viewer's.
-        let state = "gone";
+        let state = `ended: ${JSON.stringify(holder.ended())}`;
         try {
           state = readFileSync(`/proc/${holder.pid}/stat`, "utf8").split(") ")[1]?.[0];
         } catch {}

@@ -80,7 +80,10 @@ int main(int argc, char** argv) {
       } else {
         XEvent event;
         XNextEvent(display, &event);
-        if (event.type == SelectionClear) return 0;
+        if (event.type == SelectionClear) {
+          fprintf(stderr, "clipboard_holder: the clipboard went to another owner\n");
+          return 0;
+        }
         if (event.type != SelectionRequest) continue;
         request = event.xselectionrequest;
       }

@@ -2,7 +2,9 @@
 // runs in, each time with a fresh home folder and a recording stand-in for the default browser.
 import assert from "node:assert/strict";
 import { execFile, spawn } from "node:child_process";
-import { mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync, existsSync, chmodSync } from "node:fs";
+import {
+  chmodSync, existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, renameSync, rmSync, writeFileSync,
+} from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { promisify } from "node:util";
@@ -133,7 +135,10 @@ export async function pressKeys(window, ...keys) {
 
 // The share of the screen in the stand-in page's marker colour, and the number of colours seen.
 export async function screenshot(file) {
-  await run("import", ["-window", "root", file]);
+  // Taken under a name of this process first: another run of the stage may look at the same file.
+  const taking = `${file}.${process.pid}.png`;
+  await run("import", ["-window", "root", taking]);
+  renameSync(taking, file);
   const { stdout: marker } = await run("convert", [file, "-fill", "black", "+opaque", "#12ab34", "-fill", "white",
     "-opaque", "#12ab34", "-colorspace", "gray", "-format", "%[fx:mean]", "info:"]);
   const { stdout: colours } = await run("identify", ["-format", "%k", file]);
@@ -156,13 +161,18 @@ export const showsPage = (shot) => shot.marker > 0.02;
 // requests for it at once and the others once release() is called. Resolves once it owns the
 // clipboard; held() resolves once it holds a request.
 export async function holdClipboard(file, { answered = 0, program = holderProgram } = {}) {
-  const holder = spawn(program, [`file://${encodeURI(file)}\r\n`, String(answered)], { stdio: ["pipe", "pipe", "inherit"] });
+  const holder = spawn(program, [`file://${encodeURI(file)}\r\n`, String(answered)], { stdio: ["pipe", "pipe", "pipe"] });
+  let said = "";
+  holder.stderr.on("data", (part) => (said += part));
   let output = "";
   holder.stdout.on("data", (part) => (output += part));
   await new Promise((resolve) => holder.stdout.once("data", resolve));
   return {
     held: () => waitUntil("the clipboard's owner holds a request", () => output.includes("held\n")),
     pid: holder.pid,
+    // How it ended, if it has: its status or signal and what it wrote on standard error.
+    ended: () => (holder.exitCode === null && holder.signalCode === null ? null
+      : { code: holder.exitCode, signal: holder.signalCode, stderr: said }),
     release: () => holder.stdin.end("\n"),
     stop: () => holder.kill(),
     // SIGSTOP makes an owner that never answers; SIGCONT lets it go on.

@@ -6,10 +6,12 @@ import { lstatSync, mkdirSync, readFileSync, readdirSync, writeFileSync } from "
 import { join } from "node:path";
 import { describe, test } from "node:test";
 
-import { makeHome, run, screenshotUntil, showsPage, sleep, waitUntil, windowsOf } from "./harness.mjs";
-import { useStandIn } from "./stand_in.mjs";
+import {
+  makeHome, run, screenshot, screenshotUntil, showsPage, sleep, startViewer, waitUntil, windowsOf,
+} from "./harness.mjs";
+import { link, useStandIn } from "./stand_in.mjs";
 
-const { port, portal, open } = useStandIn();
+const { port, portal, certificate, open } = useStandIn();
 const portalOrigin = `https://127.0.0.1:${port}`;
 const otherOrigin = `https://localhost:${port}`;
 const helloReply = { target: "tarvelinde-viewer" };
