@@ -94,6 +94,13 @@ class Host {
   [[nodiscard]] Status clipboardRead(Response& response) TV_REQUIRES(mu);
   [[nodiscard]] Status offerFiles(const std::vector<std::string>& paths, Response& response) TV_REQUIRES(mu);
   [[nodiscard]] Status read(const Request& request, Response& response) TV_REQUIRES(mu);
+
+  // The clipboard's image (clipboard_image.cc): written as one file into a folder of its own in
+  // the session folder and offered as a local file; removed with the offers that end.
+  [[nodiscard]] Status offerImage(std::string png, Response& response) TV_REQUIRES(mu);
+  [[nodiscard]] Status removeImage() TV_REQUIRES(mu);
+  // The picture a received file holds, by its first bytes; none for any other content.
+  static std::optional<ClipboardPicture> pictureOf(const HeldFile& held);
   [[nodiscard]] Result<std::vector<std::string>> heldPaths(const std::vector<uint32_t>& ids) TV_REQUIRES(mu);
   // Whether the held file's name in its folder still names the very file that was committed.
   static bool holdsReceivedFile(const HeldFile& held);
@@ -121,6 +128,7 @@ class Host {
   std::string sessionName TV_GUARDED_BY(mu);  // the session folder's name in root
   files::Receiver receiver TV_GUARDED_BY(mu);  // writes the part files of the transfers in progress
   OfferTable local TV_GUARDED_BY(mu);  // the offers of the latest "clipboard-read"
+  fs::Folder imageFolder TV_GUARDED_BY(mu);  // the folder of the offered clipboard image, while there is one
   // Incoming files: the transfers in progress and the finished files held, with their budget.
   TransferTable transfers TV_GUARDED_BY(mu);
   BlockBuffer blockBuffer TV_GUARDED_BY(mu);  // kept between incoming blocks, so that none costs a fresh allocation

@@ -11,6 +11,7 @@ inline constexpr size_t kMaxHeldFiles = 64;                       // transfers i
 inline constexpr int64_t kMaxOfferSize = int64_t{1} << 31;       // one offered local file
 inline constexpr size_t kMaxClipboardFiles = 32;                  // "clipboard-read", and ids of a selection
 inline constexpr size_t kMaxClipboardText = 512 * 1024;           // bytes of UTF-8
+inline constexpr size_t kMaxClipboardImage = size_t{64} << 20;    // bytes of the PNG of a clipboard image
 inline constexpr int64_t kMaxBlock = 65536;                       // decoded bytes of one block or read
 inline constexpr size_t kMaxEncodedBlock = 87384;                 // base64 characters of kMaxBlock
 inline constexpr size_t kMaxOpenRecordings = 4;

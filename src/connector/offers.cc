@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <limits>
 #include <set>
 #include <string>
@@ -42,6 +43,9 @@ bool Host::holdsReceivedFile(const HeldFile& held) {
 Status Host::clipboardRead(Response& response) {
   // Earlier offers end here, whatever follows.
   local.Clear();
+  if (auto removed = removeImage(); !removed) {
+    std::fprintf(stderr, "Connector-Cache bereinigen: %s\n", removed.error().text().c_str());
+  }
   auto paths = Clipboard->ClipboardFiles();
   if (!paths) return Fail(std::move(paths.error()));
   removeStaleLeftAtStart(*paths);
@@ -52,8 +56,15 @@ Status Host::clipboardRead(Response& response) {
     auto text = Clipboard->ClipboardText();
     if (!text) return Fail(std::move(text.error()));
     if (text->size() > kMaxClipboardText) return Fail("Zwischenablagentext zu groß");
-    response.Text = std::move(*text);
-    return Ok();
+    if (!text->empty()) {
+      response.Text = std::move(*text);
+      return Ok();
+    }
+    // A screenshot holds neither files nor text.
+    auto image = Clipboard->ClipboardImage();
+    if (!image) return Fail(std::move(image.error()));
+    if (!*image) return Ok();
+    return offerImage(std::move(**image), response);
   }
   return offerFiles(*paths, response);
 }
@@ -138,7 +149,12 @@ Status Host::clipboardWrite(const Request& request) {
   auto paths = heldPaths(request.IDs);
   if (!paths) return Fail(std::move(paths.error()));
   retain = true;
-  if (auto set = Clipboard->SetClipboardFiles(*paths); !set) return set;
+  // One received picture goes as its file and as the picture itself.
+  std::optional<ClipboardPicture> picture;
+  if (paths->size() == 1) picture = pictureOf(*transfers.Held(request.IDs.front()));
+  Status set =
+      picture ? Clipboard->SetClipboardFileAndPicture(paths->front(), *picture) : Clipboard->SetClipboardFiles(*paths);
+  if (!set) return set;
   return dropUnreferenced(request.IDs);
 }
 

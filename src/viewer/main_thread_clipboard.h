@@ -3,6 +3,7 @@
 // while it holds the host's lock, are handed to the main thread and waited for.
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,7 +20,10 @@ class MainThreadClipboard final : public connector::Clipboard {
 
   [[nodiscard]] Result<std::vector<std::string>> ClipboardFiles() override;
   [[nodiscard]] Result<std::string> ClipboardText() override;
+  [[nodiscard]] Result<std::optional<std::string>> ClipboardImage() override;
   [[nodiscard]] Status SetClipboardFiles(const std::vector<std::string>& paths) override;
+  [[nodiscard]] Status SetClipboardFileAndPicture(const std::string& path,
+                                                  const connector::ClipboardPicture& picture) override;
 
  private:
   std::shared_ptr<platform::AsyncClipboard> platform_;

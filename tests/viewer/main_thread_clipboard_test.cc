@@ -55,10 +55,21 @@ class MainOnlyClipboard final : public platform::AsyncClipboard {
     }
     answer(text);
   }
+  void ReadImage(Answer<std::optional<std::string>> answer) override {
+    check();
+    answer(image);
+  }
   void WriteFiles(const std::vector<std::string>& paths, Answer<bool> answer) override {
     check();
     if (refuse) return answer(Fail("Dateien konnten nicht in die Zwischenablage gelegt werden"));
     files = paths;
+    answer(true);
+  }
+  void WriteFileAndPicture(const std::string& path, const connector::ClipboardPicture& picture,
+                           Answer<bool> answer) override {
+    check();
+    files = {path};
+    image = picture.bytes;
     answer(true);
   }
   void check() {
@@ -69,6 +80,7 @@ class MainOnlyClipboard final : public platform::AsyncClipboard {
   std::thread::id owner = std::this_thread::get_id();
   std::vector<std::string> files;
   std::string text = "Hallo";
+  std::optional<std::string> image;
   bool later = false;
   bool refuse = false;
   Answer<std::string> pendingText;  // main thread only
@@ -95,10 +107,16 @@ TEST(MainThreadClipboard, WorkerCallsRunOnTheMainThreadAndGetTheirAnswers) {
     auto text = f.clipboard.ClipboardText();
     f.platform->refuse = true;
     auto refused = f.clipboard.SetClipboardFiles({"/c"});
-    return std::tuple(written, files, text, refused);
+    auto pictured = f.clipboard.SetClipboardFileAndPicture("/d.png", {"image/png", "\x89PNG"});
+    auto image = f.clipboard.ClipboardImage();
+    return std::tuple(written, files, text, refused, pictured, image);
   });
-  for (int i = 0; i < 4; ++i) ASSERT_TRUE(f.main.runOne());
-  auto [written, files, text, refused] = worker.get();
+  for (int i = 0; i < 6; ++i) ASSERT_TRUE(f.main.runOne());
+  auto [written, files, text, refused, pictured, image] = worker.get();
+  EXPECT_TRUE(pictured.has_value());
+  EXPECT_EQ(f.platform->files, std::vector<std::string>{"/d.png"});
+  ASSERT_TRUE(image.has_value());
+  EXPECT_EQ(image->value_or("none"), "\x89PNG");
   EXPECT_TRUE(written.has_value());
   ASSERT_TRUE(files.has_value());
   EXPECT_EQ(*files, (std::vector<std::string>{"/a", "/b"}));

@@ -7,8 +7,10 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/linux/clipboard_formats.h"
+#include "platform/linux/clipboard_image.h"
 #include "platform/linux/deadline_answer.h"
 
 namespace tv::platform::linux_desktop {
@@ -196,7 +198,29 @@ void GtkClipboard::readTextNow(Answer<std::string> answer, guint leftMs) {
       read->Hold());
 }
 
+void GtkClipboard::ReadImage(Answer<std::optional<std::string>> answer) {
+  if (clipboard_ == nullptr) return answer(std::nullopt);
+  auto shared = std::make_shared<Answer<std::optional<std::string>>>(std::move(answer));
+  readGate_->Pass(
+      kReadTimeoutMs,
+      [this, shared](guint leftMs) {
+        if (!OffersImage(clipboard_)) return (*shared)(std::nullopt);
+        ReadImageAsPng(clipboard_, leftMs, kNoAnswerText, std::move(*shared));
+      },
+      [shared] { (*shared)(Fail(kNotKnownText)); });
+}
+
 void GtkClipboard::WriteFiles(const std::vector<std::string>& paths, Answer<bool> answer) {
+  writeFiles(paths, nullptr, std::move(answer));
+}
+
+void GtkClipboard::WriteFileAndPicture(const std::string& path, const connector::ClipboardPicture& picture,
+                                       Answer<bool> answer) {
+  writeFiles({path}, &picture, std::move(answer));
+}
+
+void GtkClipboard::writeFiles(const std::vector<std::string>& paths, const connector::ClipboardPicture* picture,
+                              Answer<bool> answer) {
   if (clipboard_ == nullptr) return answer(Fail(kSetFailedText));
   std::string uriList;
   std::string copied = "copy";
@@ -214,10 +238,14 @@ void GtkClipboard::WriteFiles(const std::vector<std::string>& paths, Answer<bool
     // The compositor gives the selection only to the client with the keyboard, and tells only
     // that one which it took: without the keyboard nothing is asked, and nothing is changed.
     if (!readGate_->HasKeyboard()) return answer(Fail(kSetFailedText));
-    selection_->Set(
-        // The list, and the form in which file managers of the GNOME family paste a copy of the files.
-        {{kUriList, uriList}, {kCopiedFiles, copied}}, kWriteConfirmMs,
-        [answer = std::move(answer)](bool taken) { taken ? answer(true) : answer(Fail(kSetFailedText)); });
+    // The list, and the form in which file managers of the GNOME family paste a copy of the files.
+    WaylandSelection::Content content = {{kUriList, uriList}, {kCopiedFiles, copied}};
+    if (picture != nullptr) {
+      for (auto& form : PictureForms(*picture)) content.push_back(std::move(form));
+    }
+    selection_->Set(std::move(content), kWriteConfirmMs, [answer = std::move(answer)](bool taken) {
+      taken ? answer(true) : answer(Fail(kSetFailedText));
+    });
     return;
   }
   files = g_slist_reverse(files);
@@ -226,16 +254,20 @@ void GtkClipboard::WriteFiles(const std::vector<std::string>& paths, Answer<bool
 
   GBytes* uriBytes = bytesOf(uriList);
   GBytes* copiedBytes = bytesOf(copied);
-  GdkContentProvider* providers[] = {
+  std::vector<GdkContentProvider*> providers = {
       gdk_content_provider_new_typed(GDK_TYPE_FILE_LIST, list),
       gdk_content_provider_new_for_bytes(kUriList, uriBytes),
       // The form in which file managers of the GNOME family paste a copy of the files.
       gdk_content_provider_new_for_bytes(kCopiedFiles, copiedBytes),
   };
+  if (picture != nullptr) {
+    GdkContentProvider* pictures[2];
+    providers.insert(providers.end(), pictures, pictures + PictureProviders(*picture, pictures));
+  }
   g_bytes_unref(uriBytes);
   g_bytes_unref(copiedBytes);
   g_boxed_free(GDK_TYPE_FILE_LIST, list);
-  GdkContentProvider* content = gdk_content_provider_new_union(providers, G_N_ELEMENTS(providers));
+  GdkContentProvider* content = gdk_content_provider_new_union(providers.data(), providers.size());
   // Under X11 a refused claim shows at once.
   const bool claimed = gdk_clipboard_set_content(clipboard_, content);
   g_object_unref(content);

@@ -26,7 +26,10 @@ class GtkClipboard final : public AsyncClipboard {
 
   void ReadFiles(Answer<std::vector<std::string>> answer) override;
   void ReadText(Answer<std::string> answer) override;
+  void ReadImage(Answer<std::optional<std::string>> answer) override;
   void WriteFiles(const std::vector<std::string>& paths, Answer<bool> answer) override;
+  void WriteFileAndPicture(const std::string& path, const connector::ClipboardPicture& picture,
+                           Answer<bool> answer) override;
 
   // Asks a clipboard manager, where one runs, to keep what we put on the clipboard after the
   // process has ended. Asks once, and waits at most timeoutMs as a whole while running the main
@@ -35,6 +38,10 @@ class GtkClipboard final : public AsyncClipboard {
 
  private:
   void readTextNow(Answer<std::string> answer, unsigned leftMs);
+  // Puts the files on the clipboard in every file-list form, with the further providers (which it
+  // takes over) beside them.
+  void writeFiles(const std::vector<std::string>& paths, const connector::ClipboardPicture* picture,
+                  Answer<bool> answer);
 
   GdkClipboard* clipboard_;
   // Every read of the clipboard's content passes it first.

@@ -96,6 +96,30 @@ inline NSInteger clearContents(id pasteboard) { return send<NSInteger>(pasteboar
 inline BOOL writeObjects(id pasteboard, id objects) {
   return send<BOOL>(pasteboard, selector<"writeObjects:">(), objects);
 }
+inline id dataForType(id pasteboard, id type) { return send<id>(pasteboard, selector<"dataForType:">(), type); }
 }  // namespace NSPasteboard
+
+// One item of the pasteboard, with a representation for each type it is given.
+namespace NSPasteboardItem {
+inline id alloc() { return NSObject::alloc(classNamed("NSPasteboardItem")); }
+// setString:forType:
+inline BOOL setString(id item, id string, id type) {
+  return send<BOOL>(item, selector<"setString:forType:">(), string, type);
+}
+// setData:forType:
+inline BOOL setData(id item, id data, id type) { return send<BOOL>(item, selector<"setData:forType:">(), data, type); }
+}  // namespace NSPasteboardItem
+
+enum class NSBitmapImageFileType : NSUInteger { PNG = 4 };
+
+namespace NSBitmapImageRep {
+inline id imageRepWithData(id data) {
+  return send<id>(classNamed("NSBitmapImageRep"), selector<"imageRepWithData:">(), data);
+}
+// representationUsingType:properties:
+inline id representationUsingType(id rep, NSBitmapImageFileType type, id properties) {
+  return send<id>(rep, selector<"representationUsingType:properties:">(), std::to_underlying(type), properties);
+}
+}  // namespace NSBitmapImageRep
 
 }  // namespace tv::platform::mac

@@ -14,7 +14,11 @@ class MacDesktop final : public Desktop {
 
   Result<std::vector<std::string>> ClipboardFiles() override { return pasteboardFiles(); }
   Result<std::string> ClipboardText() override { return pasteboardText(); }
+  Result<std::optional<std::string>> ClipboardImage() override { return pasteboardImage(); }
   Status SetClipboardFiles(const std::vector<std::string>& paths) override { return setPasteboardFiles(paths); }
+  Status SetClipboardFileAndPicture(const std::string& path, const connector::ClipboardPicture& picture) override {
+    return setPasteboardFileAndPicture(path, picture);
+  }
   Status Close() override { return Ok(); }
 
  private:

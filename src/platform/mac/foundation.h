@@ -49,6 +49,7 @@ namespace NSDictionary {
 inline id dictionaryWithObject(id object, id key) {
   return send<id>(classNamed("NSDictionary"), selector<"dictionaryWithObject:forKey:">(), object, key);
 }
+inline id dictionary() { return send<id>(classNamed("NSDictionary"), selector<"dictionary">()); }
 }  // namespace NSDictionary
 
 namespace NSData {
@@ -56,6 +57,9 @@ namespace NSData {
 inline id dataWithBytes(const char* bytes, NSUInteger length) {
   return send<id>(classNamed("NSData"), selector<"dataWithBytes:length:">(), bytes, length);
 }
+// The bytes, which the data object owns.
+inline const char* bytes(id data) { return send<const char*>(data, selector<"bytes">()); }
+inline NSUInteger length(id data) { return send<NSUInteger>(data, selector<"length">()); }
 }  // namespace NSData
 
 namespace NSURLAuthenticationChallenge {

@@ -6,9 +6,11 @@
 #include <vector>
 
 #include "appkit/appkit.h"
+#include "base/base64.h"
 #include "foundation/foundation.h"
 #include "foundation/scenario.h"
 #include "loader/mapping_loader.h"
+#include "pictures/pictures.h"
 #include "platform/mac/desktop.h"
 #include "platform/mac/objc.h"
 #include "support/files.h"
@@ -142,6 +144,80 @@ TEST_F(Pasteboard, EachOperationRunsInItsOwnPoolAndLeavesNoObjectBehind) {
   EXPECT_EQ(after.liveObjects, before.liveObjects);
   EXPECT_EQ(after.autoreleasedWithoutPool, before.autoreleasedWithoutPool);
   EXPECT_EQ(simmac::PoolDepth(), 0u);
+}
+
+// Puts one item holding data of this type, as a screenshot tool would.
+void putData(const std::string& type, const std::string& bytes) {
+  test::TempDir dir("tv-pasteboard-data");
+  test::WriteFile(dir / "data", bytes);
+  runActions("at launch pasteboard-set-data " + type + " " + (dir / "data") + "\n");
+}
+
+TEST_F(Pasteboard, AnImageIsGivenAsPngFromItsPngOrItsTiffForm) {
+  const simmac::pictures::Pixels drawn = simmac::pictures::Drawn(7, 5);
+  const std::string png = simmac::pictures::Png(drawn);
+  struct Case {
+    const char* name;
+    const char* type;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"PNG, as it is", "public.png", png},
+      {"TIFF, made PNG", "public.tiff", simmac::pictures::Tiff(drawn)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    putData(c.type, c.bytes);
+    auto image = desktop_->ClipboardImage();
+    ASSERT_THAT(image, test::IsOk());
+    ASSERT_TRUE(image->has_value());
+    EXPECT_EQ((*image)->substr(0, 8), "\x89PNG\r\n\x1a\n");
+    EXPECT_EQ(simmac::pictures::Decode(**image), drawn);
+    // Neither files nor text come of it.
+    EXPECT_EQ(files(*desktop_), std::vector<std::string>{});
+    EXPECT_EQ(text(*desktop_), "");
+  }
+  // The PNG form goes unchanged.
+  putData("public.png", png);
+  EXPECT_EQ(desktop_->ClipboardImage()->value_or(""), png);
+}
+
+TEST_F(Pasteboard, ATiffThatDoesNotDecodeIsUnreadableAndNoImageIsNone) {
+  putData("public.tiff", "II*\0kaputt");
+  EXPECT_THAT(desktop_->ClipboardImage(), test::ErrorText("Bild in der Zwischenablage nicht lesbar"));
+  for (const char* other : {"pasteboard-clear", "pasteboard-set-text Hallo", "pasteboard-set-files /a.png"}) {
+    SCOPED_TRACE(other);
+    runActions(std::string("at launch ") + other + "\n");
+    auto image = desktop_->ClipboardImage();
+    ASSERT_THAT(image, test::IsOk());
+    EXPECT_FALSE(image->has_value());
+  }
+}
+
+TEST_F(Pasteboard, AFileAndItsPictureAreOneItemWithTwoRepresentations) {
+  {
+    AutoreleasePool pool;
+    put({simmac::NewString("vorher")});
+  }
+  const std::string png = simmac::pictures::Png(simmac::pictures::Drawn(3, 2));
+  ASSERT_THAT(desktop_->SetClipboardFileAndPicture("/cache/session-1/4/bild.png", {"image/png", png}), test::IsOk());
+  EXPECT_EQ(simmac::PasteboardItemsJson(),
+            "{\"items\":[{\"url\":\"file:///cache/session-1/4/bild.png\",\"data\":{"
+            "\"public.png\":\"" +
+                base64::Encode(png) + "\"}}]}");
+  EXPECT_EQ(files(*desktop_), std::vector<std::string>{"/cache/session-1/4/bild.png"});
+  EXPECT_EQ(text(*desktop_), "");
+  EXPECT_EQ(desktop_->ClipboardImage()->value_or(""), png);
+
+  ASSERT_THAT(desktop_->SetClipboardFileAndPicture("/f.jpg", {"image/jpeg", "\xff\xd8\xff"}), test::IsOk());
+  EXPECT_EQ(simmac::PasteboardItemsJson(), "{\"items\":[{\"url\":\"file:///f.jpg\",\"data\":{\"public.jpeg\":\"" +
+                                               base64::Encode("\xff\xd8\xff") + "\"}}]}");
+
+  runActions("at launch pasteboard-refuse-writes on\n");
+  auto refused = desktop_->SetClipboardFileAndPicture("/g.png", {"image/png", png});
+  runActions("at launch pasteboard-refuse-writes off\n");
+  EXPECT_THAT(refused, test::ErrorText("Dateien konnten nicht in die Zwischenablage gelegt werden"));
+  EXPECT_EQ(simmac::PasteboardItemsJson(), "{\"items\":[]}");
 }
 
 TEST(NsString, EndsAtTheFirstNulByte) {

@@ -85,5 +85,6 @@ void DefineApplication();
 void DefineWindow();
 void DefineMenu();
 void DefinePasteboard();
+void DefineImageRep();
 
 }  // namespace simmac

@@ -315,6 +315,7 @@ __attribute__((constructor)) void defineAppKit() {
   DefineWindow();
   DefineMenu();
   DefinePasteboard();
+  DefineImageRep();
 }
 }  // namespace
 

@@ -175,6 +175,8 @@ id dictionaryWithObjectForKey(id self, SEL, id object, id key) {
   As<DictionaryPayload>(dictionary)->entries.emplace_back(Strong(key), Strong(object));
   return Autorelease(dictionary);
 }
+
+id dictionaryEmpty(id self, SEL) { return Autorelease(Alloc(reinterpret_cast<Class>(self))); }
 id dictionaryObjectForKey(id self, SEL, id key) { return DictionaryValue(self, TextOf(key)); }
 NSUInteger dictionaryCount(id self, SEL) { return As<DictionaryPayload>(self)->entries.size(); }
 
@@ -342,6 +344,7 @@ __attribute__((constructor)) void defineFoundation() {
 
   Class dictionary = DefineClass("NSDictionary", "NSObject", MakePayload<DictionaryPayload>);
   ClassMethod(dictionary, "dictionaryWithObject:forKey:", dictionaryWithObjectForKey, "@#:@@");
+  ClassMethod(dictionary, "dictionary", dictionaryEmpty, "@#:");
   InstanceMethod(dictionary, "objectForKey:", dictionaryObjectForKey, "@@:@");
   InstanceMethod(dictionary, "count", dictionaryCount, "Q@:");
 
@@ -367,6 +370,17 @@ id NewString(std::string_view text) {
   id s = Alloc(stringClass());
   As<StringPayload>(s)->text = std::string(text);
   return Autorelease(s);
+}
+
+id NewData(std::string_view bytes) {
+  id data = newInstance("NSData");
+  As<DataPayload>(data)->bytes = std::string(bytes);
+  return Autorelease(data);
+}
+
+const std::string* DataBytes(id data) {
+  auto* payload = data != nullptr ? As<DataPayload>(data) : nullptr;
+  return payload != nullptr ? &payload->bytes : nullptr;
 }
 
 id NewURL(std::string_view absoluteText) {

@@ -63,11 +63,14 @@ id NewRequest(id url);
 id NewArray(const std::vector<id>& items);
 id NewNotification(std::string_view name, id object);
 id NewError(std::string_view domain, NSInteger code, std::string_view localizedDescription);
+id NewData(std::string_view bytes);
 
 // "" for nil or an object of another class.
 std::string TextOf(id string);
 std::string URLText(id url);
 std::vector<id> ArrayItems(id array);
+// The bytes of an NSData; nullptr for nil or an object of another class.
+const std::string* DataBytes(id data);
 // The value stored under a key whose text equals key; nil when absent.
 id DictionaryValue(id dictionary, std::string_view key);
 bool BoolValue(id number);
