@@ -15,8 +15,10 @@
 
 namespace tv::platform::linux_desktop {
 
-// Whether the clipboard offers a type that GDK turns into a texture.
-bool OffersImage(GdkClipboard* clipboard);
+// Whether the clipboard offers a type that GDK turns into a value of this type (G_TYPE_STRING,
+// GDK_TYPE_TEXTURE). Some owners (xclip among them) answer a request for any type with their
+// content, so only what the clipboard offers may be asked for.
+bool Offers(GdkClipboard* clipboard, GType type);
 
 // Reads the clipboard's image and encodes it as PNG at its full size, answering within deadlineMs
 // (lateText then). An image that does not decode fails with the connector's unreadable text.

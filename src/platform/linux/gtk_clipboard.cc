@@ -182,6 +182,8 @@ void GtkClipboard::readTextNow(Answer<std::string> answer, guint leftMs) {
     readBytes(clipboard_, kUtf8TextTypes, read);
     return;
   }
+  // No text offered is no text, whatever the owner would send if asked (an image's bytes, say).
+  if (!Offers(clipboard_, G_TYPE_STRING)) return answer(std::string());
   // Text in another character set: GDK's reader converts it.
   auto read = DeadlineAnswer<std::string>::Start(std::move(answer), leftMs, kNoAnswerText);
   gdk_clipboard_read_text_async(
@@ -204,7 +206,7 @@ void GtkClipboard::ReadImage(Answer<std::optional<std::string>> answer) {
   readGate_->Pass(
       kReadTimeoutMs,
       [this, shared](guint leftMs) {
-        if (!OffersImage(clipboard_)) return (*shared)(std::nullopt);
+        if (!Offers(clipboard_, GDK_TYPE_TEXTURE)) return (*shared)(std::nullopt);
         ReadImageAsPng(clipboard_, leftMs, kNoAnswerText, std::move(*shared));
       },
       [shared] { (*shared)(Fail(kNotKnownText)); });

@@ -10,8 +10,8 @@ namespace {
 
 GdkTexture* textureOf(const Pixels& pixels) {
   GBytes* bytes = g_bytes_new(pixels.bytes.data(), pixels.bytes.size());
-  GdkTexture* texture =
-      gdk_memory_texture_new(pixels.width, pixels.height, GDK_MEMORY_R8G8B8A8, bytes, static_cast<gsize>(pixels.width) * 4);
+  GdkTexture* texture = gdk_memory_texture_new(pixels.width, pixels.height, GDK_MEMORY_R8G8B8A8, bytes,
+                                               static_cast<gsize>(pixels.width) * 4);
   g_bytes_unref(bytes);
   return texture;
 }

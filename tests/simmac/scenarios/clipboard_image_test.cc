@@ -13,18 +13,17 @@ TEST(ClipboardImage, ATiffOnThePasteboardIsOfferedAsOnePngOfTheSamePixels) {
   const pictures::Pixels drawn = pictures::Drawn(40, 30);
   const std::string tiff = sandbox.root() + "/bild.tiff";
   WriteFile(tiff, pictures::Tiff(drawn));
-  const std::string script =
-      "at 0.3 pasteboard-set-data public.tiff " + tiff +
-      "\n"
-      "at 0.3 " +
-      MainMessage(R"({"request":{"rid":1,"cmd":"clipboard-read"}})") +
-      "\n"
-      "wait webview.evaluate 1\n"
-      "at 0.3 " +
-      MainMessage(R"({"request":{"rid":2,"cmd":"read","id":1,"offset":0,"length":65536}})") +
-      "\n"
-      "wait webview.evaluate 2\n"
-      "at 0.3 close-window\n";
+  const std::string script = "at 0.3 pasteboard-set-data public.tiff " + tiff +
+                             "\n"
+                             "at 0.3 " +
+                             MainMessage(R"({"request":{"rid":1,"cmd":"clipboard-read"}})") +
+                             "\n"
+                             "wait webview.evaluate 1\n"
+                             "at 0.3 " +
+                             MainMessage(R"({"request":{"rid":2,"cmd":"read","id":1,"offset":0,"length":65536}})") +
+                             "\n"
+                             "wait webview.evaluate 2\n"
+                             "at 0.3 close-window\n";
   RunResult run = sandbox.Run({.arguments = {driver::LaunchLink(kTokenA)}, .script = script});
   ExpectTerminatedThroughDelegate(run);
   std::vector<std::string> replies = Replies(run.trace);
@@ -81,8 +80,8 @@ TEST(ClipboardImage, AReceivedPngGoesOnThePasteboardAsItsFileAndAsThePicture) {
   ASSERT_EQ(replies.size(), 5u) << run.Describe();
   EXPECT_EQ(replies[3], R"({"rid":4})");
   // Read back, the pasteboard gives the received file: a file manager pastes the file.
-  EXPECT_EQ(replies[4],
-            R"({"rid":5,"files":[{"id":1,"name":"bildschirm.png","size":)" + size + R"(,"remoteId":1}],"remote":true})");
+  EXPECT_EQ(replies[4], R"({"rid":5,"files":[{"id":1,"name":"bildschirm.png","size":)" + size +
+                            R"(,"remoteId":1}],"remote":true})");
 
   auto sessions = SessionFolders(sandbox.home());
   ASSERT_EQ(sessions.size(), 1u) << run.Describe();
