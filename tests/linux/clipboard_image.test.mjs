@@ -7,17 +7,10 @@ import { readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { describe, test } from "node:test";
 
-import { exitWithin, makeHome, pressKeys, run, sleep, windowsOf } from "./harness.mjs";
+import { exitWithin, makeHome, pixelsOf, pressKeys, run, sleep, windowsOf } from "./harness.mjs";
 import { useStandIn } from "./stand_in.mjs";
 
 const { report, open } = useStandIn();
-
-// The pixels of an image file, as 8-bit RGBA, with its size.
-async function pixelsOf(file) {
-  const { stdout: size } = await run("identify", ["-format", "%wx%h", file]);
-  const { stdout: rgba } = await run("convert", [file, "-depth", "8", "rgba:-"], { encoding: "buffer", maxBuffer: 1 << 28 });
-  return { size, rgba };
-}
 
 async function clipboardTargets() {
   const { stdout } = await run("xclip", ["-o", "-selection", "clipboard", "-t", "TARGETS"]).catch(() => ({ stdout: "" }));

@@ -210,3 +210,11 @@ export function descendants(pid) {
 // The engine's web content processes below pid (the kernel keeps 15 characters of a name).
 export const webProcessesOf = (pid) =>
   descendants(pid).filter((p) => p.name.startsWith("WebKitWebProces")).map((p) => p.pid);
+
+// The pixels of an image file as 8-bit RGBA, with its size: two images show the same picture when
+// these are equal, whatever their files' bytes.
+export async function pixelsOf(file) {
+  const { stdout: size } = await run("identify", ["-format", "%wx%h", file]);
+  const { stdout: rgba } = await run("convert", [file, "-depth", "8", "rgba:-"], { encoding: "buffer", maxBuffer: 1 << 28 });
+  return { size, rgba };
+}

@@ -53,15 +53,6 @@ void textureRead(GObject* source, GAsyncResult* result, gpointer data) {
 
 }  // namespace
 
-bool Offers(GdkClipboard* clipboard, GType type) {
-  GdkContentFormats* offered = gdk_clipboard_get_formats(clipboard);
-  if (offered == nullptr) return false;
-  GdkContentFormats* readable = gdk_content_formats_union_deserialize_gtypes(gdk_content_formats_ref(offered));
-  const bool found = gdk_content_formats_contain_gtype(readable, type);
-  gdk_content_formats_unref(readable);
-  return found;
-}
-
 void ReadImageAsPng(GdkClipboard* clipboard, guint deadlineMs, std::string lateText,
                     AsyncClipboard::Answer<std::optional<std::string>> answer) {
   auto read = pngAnswer::Start(std::move(answer), deadlineMs, std::move(lateText));

@@ -15,13 +15,9 @@
 
 namespace tv::platform::linux_desktop {
 
-// Whether the clipboard offers a type that GDK turns into a value of this type (G_TYPE_STRING,
-// GDK_TYPE_TEXTURE). Some owners (xclip among them) answer a request for any type with their
-// content, so only what the clipboard offers may be asked for.
-bool Offers(GdkClipboard* clipboard, GType type);
-
-// Reads the clipboard's image and encodes it as PNG at its full size, answering within deadlineMs
-// (lateText then). An image that does not decode fails with the connector's unreadable text.
+// Reads the clipboard's image (which GDK takes from any image type it loads) and encodes it as PNG at its full size,
+// answering within deadlineMs (lateText then). An image that does not decode fails with the connector's unreadable
+// text.
 void ReadImageAsPng(GdkClipboard* clipboard, guint deadlineMs, std::string lateText,
                     AsyncClipboard::Answer<std::optional<std::string>> answer);
 

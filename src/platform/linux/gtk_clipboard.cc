@@ -11,6 +11,7 @@
 
 #include "platform/linux/clipboard_formats.h"
 #include "platform/linux/clipboard_image.h"
+#include "platform/linux/clipboard_offered.h"
 #include "platform/linux/deadline_answer.h"
 
 namespace tv::platform::linux_desktop {
@@ -147,6 +148,7 @@ void GtkClipboard::ReadFiles(Answer<std::vector<std::string>> answer) {
   readGate_->Pass(
       kReadTimeoutMs,
       [this, shared](guint leftMs) {
+        if (OffersNoneOf(clipboard_, {kUriList, kCopiedFiles})) return (*shared)(std::vector<std::string>{});
         auto read = bytesAnswer::Start(
             [answer = std::move(*shared)](Result<std::optional<clipboardBytes>> got) {
               if (!got) return answer(std::unexpected(std::move(got.error())));
@@ -182,8 +184,7 @@ void GtkClipboard::readTextNow(Answer<std::string> answer, guint leftMs) {
     readBytes(clipboard_, kUtf8TextTypes, read);
     return;
   }
-  // No text offered is no text, whatever the owner would send if asked (an image's bytes, say).
-  if (!Offers(clipboard_, G_TYPE_STRING)) return answer(std::string());
+  if (OffersNothingAs(clipboard_, G_TYPE_STRING)) return answer(std::string());
   // Text in another character set: GDK's reader converts it.
   auto read = DeadlineAnswer<std::string>::Start(std::move(answer), leftMs, kNoAnswerText);
   gdk_clipboard_read_text_async(
@@ -206,7 +207,7 @@ void GtkClipboard::ReadImage(Answer<std::optional<std::string>> answer) {
   readGate_->Pass(
       kReadTimeoutMs,
       [this, shared](guint leftMs) {
-        if (!Offers(clipboard_, GDK_TYPE_TEXTURE)) return (*shared)(std::nullopt);
+        if (!OffersAs(clipboard_, GDK_TYPE_TEXTURE)) return (*shared)(std::nullopt);
         ReadImageAsPng(clipboard_, leftMs, kNoAnswerText, std::move(*shared));
       },
       [shared] { (*shared)(Fail(kNotKnownText)); });

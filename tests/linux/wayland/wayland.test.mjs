@@ -247,3 +247,57 @@ describe("under weston's desktop shell", () => {
       }
     });
 });
+
+// Images both ways under weston: another client's image/png reaches the page as one PNG file, and
+// a received picture put on the clipboard pastes as the same picture beside its file list.
+import { pixelsOf, run } from "../harness.mjs";
+
+describe("clipboard images under weston", () => {
+  const pasteBytes = async (type) =>
+    (await run("wl-paste", ["--no-newline", "--type", type], { encoding: "buffer", maxBuffer: 1 << 26, timeout: 10000 }))
+      .stdout;
+
+  test("an image set with wl-copy -t image/png is read by the page as one PNG file of the same pixels", async () => {
+    const home = makeHome();
+    const drawn = join(home.root, "gezeichnet.png");
+    await run("convert", ["-size", "83x47", "gradient:#d03020-#2050d0", "-fill", "#30b070", "-draw",
+      "rectangle 10,8 40,30", "-depth", "8", "-alpha", "off", drawn]);
+    await wlCopy(readFileSync(drawn), "image/png");
+    const { viewer, since } = await open("wlimageread", home);
+    try {
+      await reportOf("wlimageread-ready", since);
+      await clickViewer();
+      const got = await reportOf("wlimageread", since);
+      assert.equal(got.read.error, undefined);
+      assert.deepEqual(got.read.files?.map((f) => f.name), ["Bild aus der Zwischenablage.png"]);
+      const offered = join(home.root, "angeboten.png");
+      writeFileSync(offered, Buffer.from(got.png, "base64"));
+      assert.deepEqual(await pixelsOf(offered), await pixelsOf(drawn));
+    } finally {
+      await viewer.stop();
+    }
+  });
+
+  test("a received PNG put on the clipboard after a click pastes as the same picture beside its file", async () => {
+    const { home, viewer, since } = await open("wlpicturewrite");
+    try {
+      const ready = await reportOf("wlpicturewrite-ready", since);
+      assert.deepEqual(ready.errors, []);
+      await clickViewer();
+      const clicked = await reportOf("wlpicturewrite", since);
+      assert.equal(clicked.written.error, undefined);
+      const types = await wlTypes();
+      assert.ok(types.includes("image/png") && types.includes("text/uri-list"), `types: ${types}`);
+      const sent = join(home.root, "gesendet.png");
+      writeFileSync(sent, Buffer.from(ready.png, "base64"));
+      const pasted = join(home.root, "eingefügt.png");
+      writeFileSync(pasted, await pasteBytes("image/png"));
+      assert.deepEqual(await pixelsOf(pasted), await pixelsOf(sent));
+      const [session] = home.sessions();
+      const path = join(home.cacheRoot, session, "1", "Bildschirmfoto.png");
+      assert.equal((await wlPaste("--type", "text/uri-list")).trim(), fileUri(path));
+    } finally {
+      await viewer.stop();
+    }
+  });
+});
