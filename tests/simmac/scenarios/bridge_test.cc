@@ -149,10 +149,11 @@ TEST(Bridge, FullQueueAnswersBusyAtOnceAndEveryQueuedRequestLater) {
   // the main thread).
   EXPECT_LT(IndexOf(run.trace, "perform.release"),
             IndexOf(run.trace, "pasteboard.readObjects", IndexOf(run.trace, "perform.hold")));
-  // The two clipboard hand-offs (an empty pasteboard is asked for files, then for text) and each
-  // handled request's reply were posted to the main thread on their own, without waiting.
+  // The three clipboard hand-offs (an empty pasteboard is asked for files, then for text, then for
+  // an image) and each handled request's reply were posted to the main thread on their own,
+  // without waiting.
   auto posts = run.trace.All("perform.onMainThread");
-  EXPECT_EQ(posts.size(), 2u + 257u);
+  EXPECT_EQ(posts.size(), 3u + 257u);
   for (const Event* post : posts) {
     EXPECT_EQ(post->data["selector"].string(), "drainQueue:");
     EXPECT_EQ(post->data["target"].string(), "TarvelindeViewerController");
