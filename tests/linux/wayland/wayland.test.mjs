@@ -263,11 +263,10 @@ describe("clipboard images under weston", () => {
     await run("convert", ["-size", "83x47", "gradient:#d03020-#2050d0", "-fill", "#30b070", "-draw",
       "rectangle 10,8 40,30", "-depth", "8", "-alpha", "off", drawn]);
     await wlCopy(readFileSync(drawn), "image/png");
-    const { viewer, since } = await open("wlimageread", home);
+    // The read waits for the keyboard, which the shell gives the new window.
+    const { viewer, since } = await open("imageread", home);
     try {
-      await reportOf("wlimageread-ready", since);
-      await clickViewer();
-      const got = await reportOf("wlimageread", since);
+      const got = await reportOf("imageread", since);
       assert.equal(got.read.error, undefined);
       assert.deepEqual(got.read.files?.map((f) => f.name), ["Bild aus der Zwischenablage.png"]);
       const offered = join(home.root, "angeboten.png");
@@ -278,12 +277,12 @@ describe("clipboard images under weston", () => {
     }
   });
 
-  test("a received PNG put on the clipboard after a click pastes as the same picture beside its file", async () => {
+  test("a received PNG put on the clipboard after a key press pastes as the same picture beside its file", async () => {
     const { home, viewer, since } = await open("wlpicturewrite");
     try {
       const ready = await reportOf("wlpicturewrite-ready", since);
       assert.deepEqual(ready.errors, []);
-      await clickViewer();
+      await pressKeys(await westonWindow(), "shift");
       const clicked = await reportOf("wlpicturewrite", since);
       assert.equal(clicked.written.error, undefined);
       const types = await wlTypes();

@@ -1,7 +1,14 @@
 // Images both ways: the clipboard's image read as the one file it is offered as, and a picture the
-// page drew, received and put on the clipboard. The wl… forms wait for a click in the page first,
-// which under Wayland gives the viewer the clipboard.
-const clickInPage = () => new Promise((resolve) => window.addEventListener("pointerdown", resolve, { once: true }));
+// page drew, received and put on the clipboard. Under Wayland the compositor takes a selection only
+// with a recent input event of ours, so the wl… form writes once a key or a click came in, which it
+// waits for after the window has the keyboard.
+const inputInPage = () => new Promise((resolve) => {
+  addEventListener("pointerdown", resolve, { once: true });
+  addEventListener("keydown", resolve, { once: true });
+});
+const pageFocused = async () => {
+  while (!document.hasFocus()) await sleep(100);
+};
 
 // A PNG of a picture whose pixels all differ from their neighbours, opaque throughout.
 const drawnPng = async (width, height) => {
@@ -38,12 +45,6 @@ Object.assign(scenarios, {
     await readImage("imageread");
   },
 
-  async wlimageread() {
-    await report({ kind: "wlimageread-ready" });
-    await clickInPage();
-    await readImage("wlimageread");
-  },
-
   async picturewrite() {
     const received = await receivePicture();
     const written = await ask({ cmd: "clipboard-write", ids: [1] });
@@ -52,8 +53,10 @@ Object.assign(scenarios, {
 
   async wlpicturewrite() {
     const received = await receivePicture();
+    const input = inputInPage();
+    await pageFocused();
     await report({ kind: "wlpicturewrite-ready", ...received });
-    await clickInPage();
+    await input;
     const written = await ask({ cmd: "clipboard-write", ids: [1] });
     await report({ kind: "wlpicturewrite", written });
   },
