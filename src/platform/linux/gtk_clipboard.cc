@@ -246,9 +246,8 @@ void GtkClipboard::writeFiles(const std::vector<std::string>& paths, const conne
     if (picture != nullptr) {
       for (auto& form : PictureForms(*picture)) content.push_back(std::move(form));
     }
-    selection_->Set(std::move(content), kWriteConfirmMs, [answer = std::move(answer)](bool taken) {
-      taken ? answer(true) : answer(Fail(kSetFailedText));
-    });
+    selection_->Set(std::move(content), kWriteConfirmMs,
+                    [answer = std::move(answer)](bool taken) { taken ? answer(true) : answer(Fail(kSetFailedText)); });
     return;
   }
   files = g_slist_reverse(files);
