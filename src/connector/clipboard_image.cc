@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "connector/host.h"
+#include "connector/picture_size.h"
 
 namespace tv::connector {
 namespace {
@@ -82,6 +83,10 @@ std::optional<ClipboardPicture> Host::pictureOf(const HeldFile& held) {
   auto bytes = fs::ReadAt(fd, 0, static_cast<size_t>(st.st_size), held.path);
   // A file that cannot be read whole still goes to the clipboard as a file.
   if (!bytes) return std::nullopt;
+  // Whoever pastes it decodes it, this viewer too: a header that asks for more pixels than any
+  // screen has makes it the file only.
+  const auto declared = DeclaredPictureSize(*bytes);
+  if (!declared || uint64_t{declared->width} * declared->height > kMaxClipboardPicturePixels) return std::nullopt;
   return ClipboardPicture{type, std::move(*bytes)};
 }
 

@@ -24,8 +24,29 @@ using testing_support::Pattern;
 constexpr const char* kImageName = "Bild aus der Zwischenablage.png";
 const std::string kPngSignature = "\x89PNG\r\n\x1a\n";
 
-// PNG bytes as far as the host looks at them: the signature, then anything.
-std::string Png(size_t size, unsigned seed = 1) { return kPngSignature + Pattern(size - kPngSignature.size(), seed); }
+std::string BigEndian32(uint32_t value) {
+  return {static_cast<char>(value >> 24), static_cast<char>(value >> 16), static_cast<char>(value >> 8),
+          static_cast<char>(value)};
+}
+
+// PNG bytes as far as the host looks at them: the signature, the header chunk with its size, then
+// anything.
+std::string PngOf(uint32_t width, uint32_t height, size_t size, unsigned seed = 1) {
+  std::string head = kPngSignature + BigEndian32(13) + "IHDR" + BigEndian32(width) + BigEndian32(height);
+  head += std::string("\x08\x06\x00\x00\x00", 5) + "CRC!";
+  return head + Pattern(size - head.size(), seed);
+}
+std::string Png(size_t size, unsigned seed = 1) { return PngOf(640, 480, size, seed); }
+
+// A JPEG's start, an application segment and a baseline frame header of this size.
+std::string JpegOf(uint16_t width, uint16_t height, size_t size) {
+  std::string head("\xff\xd8\xff\xe0\x00\x10JFIF\x00\x01\x01\x00\x00\x01\x00\x01\x00\x00", 20);
+  head += std::string("\xff\xc0\x00\x11\x08", 5);
+  head += {static_cast<char>(height >> 8), static_cast<char>(height), static_cast<char>(width >> 8),
+           static_cast<char>(width)};
+  head += std::string("\x03\x01\x22\x00\x02\x11\x01\x03\x11\x01", 10);
+  return head + Pattern(size - head.size());
+}
 
 class ClipboardImageTest : public HostTest {
  protected:
@@ -178,7 +199,7 @@ TEST_F(ClipboardImageTest, ALinkInPlaceOfTheImagesFolderIsNeverFollowed) {
 
 TEST_F(ClipboardImageTest, OneReceivedPictureGoesOnTheClipboardBesideItsFile) {
   const std::string png = Png(5000);
-  const std::string jpeg = "\xff\xd8\xff\xe0" + Pattern(3000);
+  const std::string jpeg = JpegOf(800, 600, 3000);
   struct Case {
     const char* name;
     std::vector<std::pair<std::string, std::string>> files;  // name, content
@@ -190,6 +211,12 @@ TEST_F(ClipboardImageTest, OneReceivedPictureGoesOnTheClipboardBesideItsFile) {
       {"judged by its bytes, not its name", {{"bild.txt", png}}, "image/png"},
       {"a text named like a picture", {{"kein.png", "nur Text"}}, ""},
       {"an empty file", {{"leer.png", ""}}, ""},
+      // A few KiB that would decode to gigabytes, in this viewer or whatever pastes it.
+      {"a PNG that declares 100000 x 100000 pixels", {{"bombe.png", PngOf(100000, 100000, 5000)}}, ""},
+      {"a JPEG that declares 65535 x 65535 pixels", {{"bombe.jpg", JpegOf(65535, 65535, 3000)}}, ""},
+      {"a PNG without its header chunk", {{"kopflos.png", kPngSignature + Pattern(5000)}}, ""},
+      {"an 8K screenshot", {{"8k.png", PngOf(7680, 4320, 5000)}}, "image/png"},
+      // Last: the check after the loop counts its two files.
       {"two pictures", {{"a.png", png}, {"b.jpg", jpeg}}, ""},
   };
   uint32_t id = 0;
