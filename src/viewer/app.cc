@@ -16,20 +16,44 @@ App::App(Shell& shell, std::string token)
                   [this](const std::function<bool()>& done) { shell_.RunEventsUntil(done); }) {}
 
 void App::message(std::string_view text) {
-  BlockBuffer spare;
-  if (!spareBlocks_.empty()) {
-    spare = std::move(spareBlocks_.back());
-    spareBlocks_.pop_back();
-  }
-  auto decoded = DecodeEnvelope(text, std::move(spare));
+  auto decoded = decode(text);
   if (!decoded) return;
   if (decoded->Close) {
     shell_.CloseWindow();
     return;
   }
-  if (!decoded->Request) return;
-  const uint32_t rid = decoded->Request->RID;
-  if (!requests_.TryPut({std::move(*decoded->Request), document_})) {
+  if (decoded->Request) enqueue(std::move(*decoded->Request));
+}
+
+void App::bridgeMessage(std::string_view text) {
+  if (text == R"({"close":true})") {
+    shell_.CloseWindow();
+    return;
+  }
+  if (!text.starts_with(R"({"request":{)")) return;
+  auto decoded = decode(text);
+  if (!decoded || decoded->Close || !decoded->Request) return;
+  // An absent or null command reads as an empty one.
+  const std::string_view cmd = decoded->Request->Cmd;
+  if (cmd.empty() || cmd == "connect" || cmd == "disconnect") {
+    keepSpareBlock(std::move(decoded->Request->Block));
+    return;
+  }
+  enqueue(std::move(*decoded->Request));
+}
+
+std::optional<envelope> App::decode(std::string_view text) {
+  BlockBuffer spare;
+  if (!spareBlocks_.empty()) {
+    spare = std::move(spareBlocks_.back());
+    spareBlocks_.pop_back();
+  }
+  return DecodeEnvelope(text, std::move(spare));
+}
+
+void App::enqueue(connector::Request request) {
+  const uint32_t rid = request.RID;
+  if (!requests_.TryPut({std::move(request), document_})) {
     connector::Response busy;
     busy.RID = rid;
     busy.Error = kBusyText;

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "connector/host.h"
 #include "connector/limits.h"
 #include "connector/records.h"
+#include "viewer/envelope.h"
 #include "viewer/main_thread_calls.h"
 #include "viewer/reply_script.h"
 #include "viewer/request_queue.h"
@@ -46,6 +48,11 @@ class App {
 
   // Native message bridge.
   void message(std::string_view text);
+  // A page message on a road that the page can take by itself, bypassing the bridge's checks: only
+  // the two texts the bridge makes are taken. Exactly {"close":true} closes; a text that begins
+  // {"request":{ is a request if it is one that the bridge would have passed on (a command, and
+  // neither connect nor disconnect, which have no native counterpart). Everything else is dropped.
+  void bridgeMessage(std::string_view text);
   [[noreturn]] void worker();
   void dispatch(Job job) TV_EXCLUDES(mu);
   void drain() TV_EXCLUDES(mu);
@@ -81,6 +88,10 @@ class App {
  private:
   // Keeps a block buffer handed back by the worker if it can hold a block and there is room.
   void keepSpareBlock(BlockBuffer block);
+  // Decodes a page message into a spare block's room.
+  std::optional<envelope> decode(std::string_view text);
+  // Queues a request for the worker, or answers it at once with busy if the queue is full.
+  void enqueue(connector::Request request);
 
   Shell& shell_;
   RequestQueue requests_{kRequestQueueCapacity};

@@ -100,11 +100,28 @@ describe("bridge", () => {
       assert.deepEqual(frames.rids, [1], "only the top document's own request was answered");
       const seen = frames.frames.map((f) => `${f.origin}${f.path}`).sort();
       assert.deepEqual(seen, [`https://127.0.0.1:${port}/frame`, `https://127.0.0.1:${port}/viewer/`,
-        `https://localhost:${port}/frame`]);
-      for (const frame of frames.frames) assert.deepEqual([frame.viewer, frame.reply, frame.webkit],
-        ["undefined", "undefined", "undefined"], `${frame.origin}${frame.path}`);
+        `https://localhost:${port}/frame`, "null/frame"]);
+      for (const frame of frames.frames) {
+        const own = frame.origin === `https://127.0.0.1:${port}`;
+        assert.deepEqual([frame.viewer, frame.reply, frame.webkit, frame.dispatch, frame.replyCall],
+          ["undefined", "undefined", "undefined", ...(own ? ["same origin", "same origin"] : ["SecurityError", "SecurityError"])],
+          `${frame.origin}${frame.path}`);
+      }
       const other = await portal.waitFor("viewer", { since, match: (r) => r.href.startsWith("https://localhost") });
       assert.deepEqual(other?.globals, ["undefined", "undefined"], "/viewer on another origin gets no globals");
+    } finally {
+      await viewer.stop();
+    }
+  });
+
+  test("texts the page hands the bridge's world itself get through only as the bridge would make them", async () => {
+    const { viewer, since } = await open("road");
+    try {
+      const road = await report("road", since);
+      assert.deepEqual(road.control, { target: "tarvelinde-viewer", rid: 70 });
+      assert.deepEqual(road.rids, [69, 70]);
+      assert.equal(viewer.child.exitCode, null, "no text but the bridge's own close closes the window");
+      assert.equal((await windowsOf(viewer.child.pid)).length, 1);
     } finally {
       await viewer.stop();
     }

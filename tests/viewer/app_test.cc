@@ -120,6 +120,44 @@ TEST(AppMessage, CloseWinsOverARequestInTheSameMessage) {
   EXPECT_TRUE(shell.scripts.empty());
 }
 
+// The road the page can take by itself: only the bridge's two texts, re-checked as the bridge does.
+TEST(AppBridgeMessage, TakesOnlyTheTwoTextsTheBridgeMakes) {
+  FakeShell shell;
+  App app(shell, "");
+  for (const char* text : {R"({"Close":true})",
+                           R"({"close": true})",
+                           R"({"close":true} )",
+                           R"( {"close":true})",
+                           R"({"close":1})",
+                           R"({"request":{"rid":1,"cmd":"hello"},"close":true})",
+                           R"({"close":true,"request":{"rid":2,"cmd":"hello"}})",
+                           R"({"Request":{"rid":3,"cmd":"hello"}})",
+                           R"( {"request":{"rid":4,"cmd":"hello"}})",
+                           R"({"request": {"rid":5,"cmd":"hello"}})",
+                           R"({"request":{"rid":6,"cmd":"connect"}})",
+                           R"({"request":{"rid":7,"cmd":"disconnect"}})",
+                           R"({"request":{"rid":8}})",
+                           R"({"request":{"rid":9,"cmd":null}})",
+                           R"({"request":{"rid":10,"cmd":""}})",
+                           R"({"request":{"rid":11,"cmd":"hello"},"request":null})",
+                           R"({"request":{"rid":12,"cmd":"hello"},"request":{"cmd":"connect"}})",
+                           R"({"request":{"rid":13,"cmd":"hello"}} x)",
+                           R"({"request":{"rid":14,"cmd":5}})",
+                           "",
+                           "null"}) {
+    app.bridgeMessage(text);
+  }
+  EXPECT_EQ(shell.closes, 0);
+  EXPECT_EQ(app.requests().size(), 0u);
+  EXPECT_TRUE(shell.scripts.empty());
+
+  app.bridgeMessage(R"({"request":{"rid":20,"cmd":"hello"}})");
+  app.bridgeMessage(R"({"request":{"rid":21,"cmd":"connected","data":"AAAA"}})");
+  EXPECT_EQ(app.requests().size(), 2u);
+  app.bridgeMessage(R"({"close":true})");
+  EXPECT_EQ(shell.closes, 1);
+}
+
 TEST(AppMessage, AFullQueueIsAnsweredAtOnceWithBusy) {
   FakeShell shell;
   App app(shell, "");

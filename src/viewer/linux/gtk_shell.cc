@@ -180,7 +180,8 @@ void GtkShell::Shutdown() {
 
 void GtkShell::ScriptMessage(const std::string& text) {
   if (!ShowsViewerDocument(web_)) return;
-  app.message(text);
+  // The page can dispatch the event that carries its requests to the bridge's world itself.
+  app.bridgeMessage(text);
 }
 
 void GtkShell::WebProcessTerminated(const char* reason) {

@@ -19,7 +19,7 @@
 
 namespace tv::viewer {
 extern const std::string_view page_globals_text;
-extern const std::string_view close_relay_text;
+extern const std::string_view bridge_world_text;
 extern const std::string_view reply_fallback_text;
 }  // namespace tv::viewer
 
@@ -57,8 +57,7 @@ WebKitWebView* MakeViewerWebView(GtkShell& shell) {
   webkit_user_content_manager_register_script_message_handler(manager, kHandlerName, kBridgeWorld);
   g_signal_connect(manager, (std::string("script-message-received::") + kHandlerName).c_str(),
                    G_CALLBACK(scriptMessage), &shell);
-  addScript(manager, bridgeScript(bridgeScriptTemplate, TV_PORTAL_ORIGIN, TV_VERSION), kBridgeWorld);
-  addScript(manager, std::string(close_relay_text), kBridgeWorld);
+  addScript(manager, bridgeScript(bridge_world_text, TV_PORTAL_ORIGIN, TV_VERSION), kBridgeWorld);
   addScript(manager, std::string(reply_fallback_text), kBridgeWorld);
   addScript(manager, bridgeScript(page_globals_text, TV_PORTAL_ORIGIN, TV_VERSION), nullptr);
   // Without the filter the viewer still keeps foreign pages out, at their response instead of

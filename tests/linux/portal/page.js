@@ -105,6 +105,7 @@ const record = async (id, name, blocks) => {
   return { path: begun.text, ended: ended.text, errors };
 };
 
+// Frames of the sources; a source that begins "sandbox:" is loaded in a frame of an opaque origin.
 const frames = (sources) => {
   const seen = [];
   window.addEventListener("message", (event) => {
@@ -112,7 +113,8 @@ const frames = (sources) => {
   });
   for (const src of sources) {
     const frame = document.createElement("iframe");
-    frame.src = src;
+    if (src.startsWith("sandbox:")) frame.sandbox = "allow-scripts";
+    frame.src = src.replace(/^sandbox:/, "");
     document.body.append(frame);
   }
   return seen;
@@ -128,7 +130,8 @@ const scenarios = {
 
   async frames() {
     const other = location.origin.replace("127.0.0.1", "localhost");
-    const seen = frames([`${location.origin}/frame`, `${location.origin}/viewer/`, `${other}/viewer`, `${other}/frame`]);
+    const seen = frames([`${location.origin}/frame`, `${location.origin}/viewer/`, `${other}/viewer`, `${other}/frame`,
+      `sandbox:${location.origin}/frame`]);
     // A forged native call from the page's own world reaches nothing: there is no handler here.
     let forged = "sent";
     try {
@@ -137,10 +140,27 @@ const scenarios = {
       forged = "no handler";
     }
     const control = await ask({ cmd: "hello", rid: 1 });
-    // The three frames that are no viewer page say what they see; then a while for any stray reply.
-    for (let waited = 0; waited < 20000 && seen.length < 3; waited += 100) await sleep(100);
+    // The four frames that are no viewer page say what they see; then a while for any stray reply.
+    for (let waited = 0; waited < 20000 && seen.length < 4; waited += 100) await sleep(100);
     await sleep(500);
     await report({ kind: "frames", control, forged, rids: replies.map((r) => r.rid), frames: seen });
+  },
+
+  // The road from this world to the bridge's, taken by the page itself with texts the page's
+  // world never makes: only the well-formed request is answered, and nothing closes the window.
+  async road() {
+    const texts = [
+      ' {"request":{"rid":61,"cmd":"hello"}}', '{"request":{"rid":62,"cmd":"connect"}}',
+      '{"request":{"rid":63,"cmd":"disconnect"}}', '{"request":{"rid":64}}',
+      '{"request":{"rid":65,"cmd":"hello"},"close":true}', '{"close":true,"request":{"rid":66,"cmd":"hello"}}',
+      '{"Close":true}', '{"close": true}', '{"close":true} ', '{"request":{"rid":67,"cmd":"hello"}} {}',
+    ];
+    for (const detail of texts) window.dispatchEvent(new CustomEvent("tarvelinde-bridge", { detail }));
+    window.dispatchEvent(new CustomEvent("tarvelinde-bridge", { detail: { request: { rid: 68, cmd: "hello" } } }));
+    window.dispatchEvent(new CustomEvent("tarvelinde-bridge", { detail: '{"request":{"rid":69,"cmd":"hello"}}' }));
+    const control = await ask({ cmd: "hello", rid: 70 });
+    await sleep(1500);
+    await report({ kind: "road", control, rids: replies.map((r) => r.rid) });
   },
 
   async burst() {
