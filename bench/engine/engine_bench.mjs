@@ -3,16 +3,18 @@
 // in one run:
 //   page -> file: 256 MiB through the bridge into the session folder ("chunk");
 //   file -> page: 256 MiB of a file on the clipboard read into the page ("read");
-// each by the viewer as it is, by the viewer with the guarded reply call, and by the ceiling in the
-// page's own script world and in a named one. Then 2 GiB reads by the viewer as it is, with memory
-// pressure settings for its web process on trial, and with the guarded call, interleaved too.
+// each by the viewer as it is, with other heap bounds for its web process and with none, with the
+// guarded reply call, and by the ceiling in the page's own script world (the reference: no
+// isolation, the plain-call reply) and in a named one. Then 2 GiB reads by the viewer as it is, with
+// the other bounds and with none, by the bench page and by one that keeps a large heap alive, interleaved.
 // Every rate counts raw block bytes (65,536 a block) on both sides, in MB/s (10^6 bytes a second);
 // a ratio is the median of the per-round ratios, with their range. Peaks are resident memory in MiB:
 // the viewer's from its high-water mark, its web process's sampled every 100 ms and from its own
 // high-water mark before it ends.
 //   node engine_bench.mjs CEILING_PROGRAM VIEWER CLIPBOARD_HOLDER PORT
 // TV_BENCH_ROUNDS (default 5) and TV_BENCH_BIG_ROUNDS (default 2) set the number of rounds,
-// TV_BENCH_MEMORY_TRIAL the settings on trial (LIMIT_MB:CONSERVATIVE:STRICT:POLL_SECONDS).
+// TV_BENCH_HEAP_BOUNDS the heap bounds on trial beside the viewer's (MiB, comma-separated, default 32,64),
+// TV_BENCH_MEMORY_TRIAL adds memory pressure settings on trial (LIMIT_MB:CONSERVATIVE:STRICT:POLL_SECONDS).
 import { spawn } from "node:child_process";
 import { randomFillSync } from "node:crypto";
 import { closeSync, openSync, readFileSync, writeSync } from "node:fs";
@@ -138,10 +140,23 @@ writeDistinctFile(smallFile, SMALL);
 let holder = await holdClipboard(smallFile, { program: holderProgram });
 holder.release();
 
+// The engine's heap bound (JSC_gcMaxHeapSize, bytes) that the viewer sets for its web process, and
+// the variants on trial beside it: a user's own value wins, and 0 turns the bound off.
+// TV_BENCH_HEAP_BOUNDS lists the bounds on trial in MiB (default 32,64).
+const heapBounds = (process.env.TV_BENCH_HEAP_BOUNDS ?? "32,64").split(",").map(Number);
+const bound = (mebibytes) => ({ JSC_gcMaxHeapSize: String(mebibytes * 1024 * 1024) });
+const UNBOUND = bound(0);
+const boundVariants = (make) => Object.fromEntries(heapBounds.map((m) => [`bound${m}`, () => make(bound(m))]));
+const suffixed = (variants, suffix) => Object.fromEntries(Object.entries(variants).map(([n, v]) => [n + suffix, v]));
+
 // Each round runs every variant once, starting one further along each time.
 const variants = {
   viewerSend: () => viewerRun("benchsend", makeHome()),
   viewerRead: () => viewerRun("benchread", home),
+  ...suffixed(boundVariants((env) => viewerRun("benchsend", makeHome(), env)), "Send"),
+  ...suffixed(boundVariants((env) => viewerRun("benchread", home, env)), "Read"),
+  unboundSend: () => viewerRun("benchsend", makeHome(), UNBOUND),
+  unboundRead: () => viewerRun("benchread", home, UNBOUND),
   guardedSend: () => viewerRun("benchsend", makeHome(), { TV_BENCH_REPLY: "guarded" }),
   guardedRead: () => viewerRun("benchread", home, { TV_BENCH_REPLY: "guarded" }),
   ceilingDefault: () => ceilingRun("default"),
@@ -163,13 +178,18 @@ const bigFile = join(home.root, "bench-read-2g.bin");
 writeDistinctFile(bigFile, BIG);
 holder = await holdClipboard(bigFile, { program: holderProgram });
 holder.release();
-// The viewer as it is (the engine's memory settings for the web process); with the memory pressure
-// settings of the trial (TV_BENCH_MEMORY_TRIAL); and with the guarded reply call, as it was before.
-const trial = process.env.TV_BENCH_MEMORY_TRIAL ?? "512:0.5:0.8:0.5";
+// The viewer as it is, with the heap bounds on trial, and without a bound; each
+// by the bench page and by a page that keeps a large heap alive (heap*, *Heap). The memory pressure settings of
+// TV_BENCH_MEMORY_TRIAL join them when it is set.
+const trial = process.env.TV_BENCH_MEMORY_TRIAL;
 const bigVariants = {
   viewer: () => viewerRun("benchread", home),
-  trial: () => viewerRun("benchread", home, { TV_BENCH_WEB_MEMORY: trial }),
-  guarded: () => viewerRun("benchread", home, { TV_BENCH_REPLY: "guarded" }),
+  ...boundVariants((env) => viewerRun("benchread", home, env)),
+  unbound: () => viewerRun("benchread", home, UNBOUND),
+  heapViewer: () => viewerRun("benchheap", home),
+  ...suffixed(boundVariants((env) => viewerRun("benchheap", home, env)), "Heap"),
+  heapUnbound: () => viewerRun("benchheap", home, UNBOUND),
+  ...(trial ? { trial: () => viewerRun("benchread", home, { TV_BENCH_WEB_MEMORY: trial }) } : {}),
 };
 const bigNames = Object.keys(bigVariants);
 const big = [];
@@ -187,20 +207,21 @@ await portal.stop();
 const loadAfter = loadavg();
 const of = (name, field) => results.map((r) => r[name][field]);
 const ratios = (top, topField, bottom, bottomField) => results.map((r) => r[top][topField] / r[bottom][bottomField]);
+const against = (send, read, bottom) =>
+  `page -> file ${summary(ratios(send, "MBps", bottom, "send"))}   file -> page ${summary(ratios(read, "MBps", bottom, "read"))}`;
 const lines = [
   `Rates in MB/s (10^6 raw block bytes a second; 65,536 bytes a block on both sides); ` +
     `median (range) of ${rounds} interleaved rounds of 256 MiB each way.`,
   `Ceiling: the protocol's least work in the engine, nothing of ours; a ratio of 1 is the viewer at that floor.`,
+  `The reference is the ceiling in the page's default world with the plain-call reply: no isolation at all.`,
   "",
-  "1. The viewer against the ceiling (named world, as the viewer's bridge)",
-  `   page -> file  viewer ${summary(of("viewerSend", "MBps"), 1)}  ceiling named ${summary(of("ceilingNamed", "send"), 1)}` +
-    `  ceiling default ${summary(of("ceilingDefault", "send"), 1)}`,
-  `   file -> page  viewer ${summary(of("viewerRead", "MBps"), 1)}  ceiling named ${summary(of("ceilingNamed", "read"), 1)}` +
-    `  ceiling default ${summary(of("ceilingDefault", "read"), 1)}`,
-  `   ratio page -> file: ${summary(ratios("viewerSend", "MBps", "ceilingNamed", "send"))}` +
-    `   file -> page: ${summary(ratios("viewerRead", "MBps", "ceilingNamed", "read"))}`,
-  `   ratio to the default-world ceiling: page -> file ${summary(ratios("viewerSend", "MBps", "ceilingDefault", "send"))}` +
-    `   file -> page ${summary(ratios("viewerRead", "MBps", "ceilingDefault", "read"))}`,
+  "1. The viewer against the ceilings",
+  `   page -> file  viewer ${summary(of("viewerSend", "MBps"), 1)}  ceiling default ${summary(of("ceilingDefault", "send"), 1)}` +
+    `  ceiling named ${summary(of("ceilingNamed", "send"), 1)}`,
+  `   file -> page  viewer ${summary(of("viewerRead", "MBps"), 1)}  ceiling default ${summary(of("ceilingDefault", "read"), 1)}` +
+    `  ceiling named ${summary(of("ceilingNamed", "read"), 1)}`,
+  `   viewer / default-world ceiling (plain call): ${against("viewerSend", "viewerRead", "ceilingDefault")}`,
+  `   viewer / named-world ceiling:                ${against("viewerSend", "viewerRead", "ceilingNamed")}`,
   `   named world / default world (the named world's cost): page -> native ` +
     `${summary(ratios("ceilingNamed", "send", "ceilingDefault", "send"))}` +
     `   native -> page ${summary(ratios("ceilingNamed", "read", "ceilingDefault", "read"))}`,
@@ -210,19 +231,28 @@ const lines = [
   `   peak MiB, the ceiling's WebKitWebProcess (both ways): default ${summary(of("ceilingDefault", "webPeakMiB"), 0)}` +
     `  named ${summary(of("ceilingNamed", "webPeakMiB"), 0)}`,
   "",
-  "2. The plain reply call against the guarded one (the viewer with TV_BENCH_REPLY=guarded)",
+  `2. The web process's heap bound (JSC_gcMaxHeapSize): the viewer as it is against ${heapBounds.join(", ")} MiB and no bound`,
+  ...[...heapBounds.map((m) => [`bound${m}`, `${m} MiB`]), ["unbound", "none"]].map(([name, label]) =>
+    `   ${label.padEnd(6)}: page -> file ${summary(of(`${name}Send`, "MBps"), 1)}  file -> page ${summary(of(`${name}Read`, "MBps"), 1)}` +
+    `  web peak send ${summary(of(`${name}Send`, "webPeakMiB"), 0)} read ${summary(of(`${name}Read`, "webPeakMiB"), 0)} MiB`),
+  ...heapBounds.map((m) =>
+    `   ${`${m} MiB`.padEnd(6)} / default-world ceiling: ${against(`bound${m}Send`, `bound${m}Read`, "ceilingDefault")}`),
+  `   none   / default-world ceiling: ${against("unboundSend", "unboundRead", "ceilingDefault")}`,
+  `   viewer / none: page -> file ${summary(ratios("viewerSend", "MBps", "unboundSend", "MBps"))}` +
+    `   file -> page ${summary(ratios("viewerRead", "MBps", "unboundRead", "MBps"))}`,
+  "",
+  "3. The plain reply call against the guarded one (the viewer with TV_BENCH_REPLY=guarded)",
   `   guarded: page -> file ${summary(of("guardedSend", "MBps"), 1)}  file -> page ${summary(of("guardedRead", "MBps"), 1)}`,
   `   plain / guarded: file -> page ${summary(ratios("viewerRead", "MBps", "guardedRead", "MBps"))}` +
     `   page -> file ${summary(ratios("viewerSend", "MBps", "guardedSend", "MBps"))}`,
-  `   peak MiB of the web process during the 256 MiB read: plain ${summary(of("viewerRead", "webPeakMiB"), 0)}` +
-    `  guarded ${summary(of("guardedRead", "webPeakMiB"), 0)}`,
   "",
-  `3. The web process's memory during a 2 GiB read, ${bigRounds} interleaved rounds: the viewer; with memory pressure ` +
-    `settings ${trial} (TV_BENCH_WEB_MEMORY: limit MB, conservative and strict fractions, poll seconds); with the guarded call`,
-  ...bigNames.map((name) => `   ${name.padEnd(7)} ${summary(big.map((r) => r[name].MBps), 1)} MB/s, web process peak ` +
+  `4. The web process's memory during a 2 GiB read, ${bigRounds} interleaved rounds: the viewer as it is, ` +
+    `${heapBounds.join(", ")} MiB, no bound; heap*, *Heap: the same by a page that keeps 3 million objects alive` +
+    (trial ? `; trial: memory pressure settings ${trial} (limit MB, conservative and strict fractions, poll seconds)` : ""),
+  ...bigNames.map((name) => `   ${name.padEnd(13)} ${summary(big.map((r) => r[name].MBps), 1)} MB/s, web process peak ` +
     `${summary(big.map((r) => r[name].webPeakMiB), 0)} MiB, viewer peak ${summary(big.map((r) => r[name].ownPeakMiB), 0)} MiB`),
-  `   rate trial / viewer: ${summary(big.map((r) => r.trial.MBps / r.viewer.MBps))}` +
-    `   viewer / guarded: ${summary(big.map((r) => r.viewer.MBps / r.guarded.MBps))}`,
+  `   rate viewer / no bound: ${summary(big.map((r) => r.viewer.MBps / r.unbound.MBps))}` +
+    `   with the large heap: ${summary(big.map((r) => r.heapViewer.MBps / r.heapUnbound.MBps))}`,
   "",
   `Load average (1 min) before ${loadBefore[0].toFixed(1)}, after ${loadAfter[0].toFixed(1)}; ` +
     `${((Date.now() - started) / 60000).toFixed(1)} min.`,

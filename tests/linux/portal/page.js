@@ -277,11 +277,11 @@ const scenarios = {
   },
 
   // The file on the clipboard read into the page in 64 KiB blocks, LANES on their way.
-  async benchread() {
+  async benchread(kind = "benchread") {
     keepReplies = false;
     const read = await ask({ cmd: "clipboard-read" });
     const offer = read.files?.[0];
-    if (!offer) return report({ kind: "benchread", error: read.error ?? "no file" });
+    if (!offer) return report({ kind, error: read.error ?? "no file" });
     const started = performance.now();
     let next = 0;
     let chars = 0;
@@ -294,7 +294,15 @@ const scenarios = {
     };
     await Promise.all(Array.from({ length: LANES }, lane));
     const seconds = (performance.now() - started) / 1000;
-    await report({ kind: "benchread", bytes: offer.size, chars, seconds });
+    await report({ kind, bytes: offer.size, chars, seconds });
+  },
+
+  // The same read by a page that keeps a large heap alive all the while (3 million small objects),
+  // which every collection of the engine has to walk.
+  async benchheap() {
+    const held = Array.from({ length: 3_000_000 }, (_, i) => ({ i, text: `Eintrag ${i}`, list: [i, i + 1] }));
+    await scenarios.benchread("benchheap");
+    if (held.length !== 3_000_000) await report({ kind: "page-error", message: "heap lost" });
   },
 
   async demo() {
