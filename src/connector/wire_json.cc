@@ -57,7 +57,10 @@ bool RequestDecoding::ReadObject(json::Reader& reader) {
     bool read;
     switch (json::FindField(key, {"rid", "cmd", "id", "name", "size", "offset", "length", "data", "ids"})) {
       case kRid: read = ReadUint32OrNull(reader, request_.RID); break;
-      case kCmd: read = ReadStringOrNull(reader, request_.Cmd); break;
+      case kCmd:
+        cmd_is_text_ = cmd_is_text_ || reader.Peek() == json::Type::kString;
+        read = ReadStringOrNull(reader, request_.Cmd);
+        break;
       case kId: read = ReadUint32OrNull(reader, request_.ID); break;
       case kName: read = ReadStringOrNull(reader, request_.Name); break;
       case kSize: read = ReadInt64OrNull(reader, request_.Size); break;

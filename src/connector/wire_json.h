@@ -35,6 +35,8 @@ class RequestDecoding {
   bool ReadObject(json::Reader& reader);
   // Drops the spare room of the ids list once the text is read.
   void Finish();
+  // Whether a "cmd" member held a text: an absent or null one leaves Cmd empty, as "" does.
+  bool CmdIsText() const { return cmd_is_text_; }
 
  private:
   bool ReadData(json::Reader& reader);
@@ -42,6 +44,7 @@ class RequestDecoding {
 
   Request& request_;
   size_t ids_used_ = 0;  // request_.IDs beyond this is spare room
+  bool cmd_is_text_ = false;
 };
 
 }  // namespace tv::connector

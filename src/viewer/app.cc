@@ -33,9 +33,10 @@ void App::bridgeMessage(std::string_view text) {
   if (!text.starts_with(R"({"request":{)")) return;
   auto decoded = decode(text);
   if (!decoded || decoded->Close || !decoded->Request) return;
-  // An absent or null command reads as an empty one.
+  // The page's world forwards any text command, "" too, which is answered as unknown; an absent,
+  // null or other command never came from there.
   const std::string_view cmd = decoded->Request->Cmd;
-  if (cmd.empty() || cmd == "connect" || cmd == "disconnect") {
+  if (!decoded->RequestCmdIsText || cmd == "connect" || cmd == "disconnect") {
     keepSpareBlock(std::move(decoded->Request->Block));
     return;
   }

@@ -59,6 +59,7 @@ std::optional<envelope> DecodeEnvelope(std::string_view text, BlockBuffer spareB
     result.reset();
   } else if (request) {
     request->Finish();
+    decoded.RequestCmdIsText = request->CmdIsText();
   }
   return result;
 }

@@ -12,6 +12,7 @@ namespace tv::viewer {
 struct envelope {
   bool Close = false;                                // "close"
   std::optional<connector::Request> Request;         // "request"; absent when missing or null
+  bool RequestCmdIsText = false;                     // the request's "cmd" held a text, "" too
 };
 
 // Decodes a page message with the viewer's JSON reading settings; nothing when the text is not

@@ -138,7 +138,6 @@ TEST(AppBridgeMessage, TakesOnlyTheTwoTextsTheBridgeMakes) {
                            R"({"request":{"rid":7,"cmd":"disconnect"}})",
                            R"({"request":{"rid":8}})",
                            R"({"request":{"rid":9,"cmd":null}})",
-                           R"({"request":{"rid":10,"cmd":""}})",
                            R"({"request":{"rid":11,"cmd":"hello"},"request":null})",
                            R"({"request":{"rid":12,"cmd":"hello"},"request":{"cmd":"connect"}})",
                            R"({"request":{"rid":13,"cmd":"hello"}} x)",
@@ -153,7 +152,9 @@ TEST(AppBridgeMessage, TakesOnlyTheTwoTextsTheBridgeMakes) {
 
   app.bridgeMessage(R"({"request":{"rid":20,"cmd":"hello"}})");
   app.bridgeMessage(R"({"request":{"rid":21,"cmd":"connected","data":"AAAA"}})");
-  EXPECT_EQ(app.requests().size(), 2u);
+  // The page's world hands on an empty command, and the page gets its "unknown command" answer.
+  app.bridgeMessage(R"({"request":{"rid":22,"cmd":""}})");
+  EXPECT_EQ(app.requests().size(), 3u);
   app.bridgeMessage(R"({"close":true})");
   EXPECT_EQ(shell.closes, 1);
 }
