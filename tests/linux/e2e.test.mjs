@@ -7,8 +7,8 @@ import { join } from "node:path";
 import { describe, test } from "node:test";
 
 import {
-  exitWithin, holdClipboard, makeHome, newestWindowOnceShown, pressKeys, run, screenshot, screenshotUntil, showsPage,
-  sleep, startViewer, waitForWindow, waitUntil, windowsOf,
+  exitWithin, holdClipboard, lookAt, makeHome, newestWindowOnceShown, pressKeys, run, screenshot, screenshotUntil,
+  showsPage, sleep, startViewer, waitForWindow, waitUntil, windowsOf,
 } from "./harness.mjs";
 import { link, useStandIn } from "./stand_in.mjs";
 
@@ -368,8 +368,9 @@ describe("close and failures", () => {
   // the screen's), looked at until it is or a bound has passed; the last look stays in file.
   async function panelDrawn(file) {
     const middle = async () => {
-      await run("import", ["-window", "root", file]);
-      return Number((await run("convert", [file, "-crop", "800x240+240+280", "-format", "%k", "info:"])).stdout);
+      const { stdout } = await lookAt(file, "root", (taken) =>
+        run("convert", [taken, "-crop", "800x240+240+280", "-format", "%k", "info:"]));
+      return Number(stdout);
     };
     for (const end = Date.now() + 15000; Date.now() < end; await sleep(250)) if ((await middle()) > 8) return true;
     return false;

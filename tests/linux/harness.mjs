@@ -135,14 +135,25 @@ export async function pressKeys(window, ...keys) {
 
 // The share of the screen in the stand-in page's marker colour, and the number of colours seen.
 export async function screenshot(file) {
-  // Taken under a name of this process first: another run of the stage may look at the same file.
-  const taking = `${file}.${process.pid}.png`;
-  await run("import", ["-window", "root", taking]);
-  renameSync(taking, file);
-  const { stdout: marker } = await run("convert", [file, "-fill", "black", "+opaque", "#12ab34", "-fill", "white",
-    "-opaque", "#12ab34", "-colorspace", "gray", "-format", "%[fx:mean]", "info:"]);
-  const { stdout: colours } = await run("identify", ["-format", "%k", file]);
-  return { marker: Number(marker), colours: Number(colours) };
+  return lookAt(file, "root", async (taken) => {
+    const { stdout: marker } = await run("convert", [taken, "-fill", "black", "+opaque", "#12ab34", "-fill", "white",
+      "-opaque", "#12ab34", "-colorspace", "gray", "-format", "%[fx:mean]", "info:"]);
+    const { stdout: colours } = await run("identify", ["-format", "%k", taken]);
+    return { marker: Number(marker), colours: Number(colours) };
+  });
+}
+
+// A screenshot of an X window (or "root") that look(path) judges, then kept as file for a person to
+// look at. Taken and judged under a name of this process: another run of the stage may take the
+// same screenshot, and its rename would put its own picture under the shared name.
+export async function lookAt(file, window, look) {
+  const taken = `${file}.${process.pid}.png`;
+  await run("import", ["-window", window, taken]);
+  try {
+    return await look(taken);
+  } finally {
+    renameSync(taken, file);
+  }
 }
 
 // A screenshot once shows(shot) holds, or the last one taken within the bound: a page may be loaded

@@ -7,7 +7,7 @@ import { join } from "node:path";
 import { describe, test } from "node:test";
 
 import {
-  makeHome, run, screenshot, screenshotUntil, showsPage, sleep, startViewer, waitUntil, windowsOf,
+  lookAt, makeHome, run, screenshot, screenshotUntil, showsPage, sleep, startViewer, waitUntil, windowsOf,
 } from "./harness.mjs";
 import { link, useStandIn } from "./stand_in.mjs";
 
@@ -305,8 +305,8 @@ describe("navigation guard", () => {
       assert.ok(menu, "the menu is up");
       // Looked at: the menu's items, drawn once it shows more than its background.
       const file = join(process.env.TV_SHOTS ?? "/tmp", "navigation-context-menu.png");
-      const colours = async () => (await run("import", ["-window", menu, file]),
-        Number((await run("identify", ["-format", "%k", file])).stdout));
+      const colours = async () =>
+        Number((await lookAt(file, menu, (taken) => run("identify", ["-format", "%k", taken]))).stdout);
       for (const end = Date.now() + 15000; (await colours()) < 8 && Date.now() < end;) await sleep(100);
       await run("xdotool", ["mousemove", "--window", menu, "40", "18", "click", "1"]);
       await waitUntil("the link in the browser", () => home.browserLog().length > 0);

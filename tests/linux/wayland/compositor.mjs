@@ -3,7 +3,7 @@
 import { spawn } from "node:child_process";
 import { join } from "node:path";
 
-import { run, screenshot, sleep } from "../harness.mjs";
+import { lookAt, run, screenshot, sleep } from "../harness.mjs";
 
 // The viewer talks to weston only: no X server to fall back to, and GDK may not pick another back end.
 export const waylandEnv = { DISPLAY: undefined, GDK_BACKEND: "wayland" };
@@ -24,9 +24,8 @@ export async function clickViewer() {
   const file = join(process.env.TV_SHOTS ?? "/tmp", "wayland-click.png");
   let point;
   for (let i = 0; i < 30 && !point; i++) {
-    await run("import", ["-window", "root", file]);
-    const { stdout } = await run("convert", [file, "-fill", "black", "+opaque", "#12ab34", "-transparent", "black",
-      "sparse-color:-"], { maxBuffer: 64 * 1024 * 1024 });
+    const { stdout } = await lookAt(file, "root", (taken) => run("convert", [taken, "-fill", "black", "+opaque",
+      "#12ab34", "-transparent", "black", "sparse-color:-"], { maxBuffer: 64 * 1024 * 1024 }));
     const points = stdout.trim().split(/\s+/).filter(Boolean);
     if (points.length > 0) point = points[Math.floor(points.length / 2)].split(",").slice(0, 2);
     else await sleep(300);
