@@ -19,9 +19,6 @@ namespace {
 constexpr std::string_view kImageFolder = "clipboard-image";
 constexpr std::string_view kImageName = "Bild aus der Zwischenablage.png";
 
-constexpr std::string_view kPngSignature = "\x89PNG\r\n\x1a\n";
-constexpr std::string_view kJpegStart = "\xff\xd8\xff";
-
 // The picture type the first bytes name; nullptr when they name neither PNG nor JPEG.
 const char* pictureType(std::string_view head) {
   if (head.starts_with(kPngSignature)) return "image/png";

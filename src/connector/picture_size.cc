@@ -6,8 +6,6 @@
 namespace tv::connector {
 namespace {
 
-constexpr std::string_view kPngSignature = "\x89PNG\r\n\x1a\n";
-
 uint32_t bigEndian(std::string_view bytes, size_t at, size_t count) {
   uint32_t value = 0;
   for (size_t i = 0; i < count; ++i) value = (value << 8) | static_cast<unsigned char>(bytes[at + i]);
@@ -59,7 +57,7 @@ std::optional<PictureSize> jpegSize(std::string_view bytes) {
 
 std::optional<PictureSize> DeclaredPictureSize(std::string_view bytes) {
   if (bytes.starts_with(kPngSignature)) return pngSize(bytes);
-  if (bytes.starts_with("\xff\xd8")) return jpegSize(bytes);
+  if (bytes.starts_with(kJpegStart)) return jpegSize(bytes);
   return std::nullopt;
 }
 

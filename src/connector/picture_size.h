@@ -7,6 +7,10 @@
 
 namespace tv::connector {
 
+// The first bytes that name the two picture formats.
+inline constexpr std::string_view kPngSignature = "\x89PNG\r\n\x1a\n";
+inline constexpr std::string_view kJpegStart = "\xff\xd8\xff";
+
 struct PictureSize {
   uint32_t width = 0;
   uint32_t height = 0;
