@@ -1,7 +1,8 @@
 // The Linux viewer's two bulk paths end to end in the real engine, against the least work that any
 // implementation of the bridge protocol must do there (bench_engine_ceiling), in rounds interleaved
 // in one run:
-//   page -> file: 256 MiB through the bridge into the session folder ("chunk");
+//   page -> file: 256 MiB through the bridge into the session folder ("chunk"), up to the finish's
+//     answer (the file on the disk), and its chunks alone;
 //   file -> page: 256 MiB of a file on the clipboard read into the page ("read");
 // each by the viewer as it is, with other heap bounds for its web process and with none, with the
 // guarded reply call, and by the ceiling in the page's own script world (the reference: no
@@ -77,7 +78,10 @@ async function viewerRun(scenario, home, env = {}) {
     await portal.waitFor("viewer", { since, timeout: 60000 });
     const result = await portal.waitFor(scenario, { since, timeout: 600000 });
     if (result.error || result.errors?.length) throw new Error(`${scenario}: ${JSON.stringify(result)}`);
-    return { MBps: mb(result.bytes, result.seconds), seconds: result.seconds, ...memory.stop() };
+    // A send's rate of its chunks alone as well: the finish waits for the file to reach the disk,
+    // which the ceiling has no part of.
+    const chunksMBps = result.streamed ? mb(result.bytes, result.streamed) : undefined;
+    return { MBps: mb(result.bytes, result.seconds), chunksMBps, seconds: result.seconds, ...memory.stop() };
   } finally {
     memory.stop();
     await viewer.stop();
@@ -220,6 +224,9 @@ const lines = [
     `  ceiling named ${summary(of("ceilingNamed", "send"), 1)}`,
   `   file -> page  viewer ${summary(of("viewerRead", "MBps"), 1)}  ceiling default ${summary(of("ceilingDefault", "read"), 1)}` +
     `  ceiling named ${summary(of("ceilingNamed", "read"), 1)}`,
+  `   page -> file, the chunks alone (before the finish, which waits for the disk): viewer ` +
+    `${summary(of("viewerSend", "chunksMBps"), 1)}, / default-world ceiling ` +
+    `${summary(ratios("viewerSend", "chunksMBps", "ceilingDefault", "send"))}`,
   `   viewer / default-world ceiling (plain call): ${against("viewerSend", "viewerRead", "ceilingDefault")}`,
   `   viewer / named-world ceiling:                ${against("viewerSend", "viewerRead", "ceilingNamed")}`,
   `   named world / default world (the named world's cost): page -> native ` +

@@ -178,7 +178,7 @@ void GtkShell::Shutdown() {
   if (clipboard_) clipboard_->StoreForLater(2000);
 }
 
-void GtkShell::ScriptMessage(const std::string& text) {
+void GtkShell::ScriptMessage(std::string_view text) {
   if (!ShowsViewerDocument(web_)) return;
   // The page can dispatch the event that carries its requests to the bridge's world itself.
   app.bridgeMessage(text);

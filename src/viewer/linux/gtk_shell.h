@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "platform/linux/gtk_clipboard.h"
 #include "viewer/app.h"
@@ -53,7 +54,7 @@ class GtkShell final : public Shell {
   void Shutdown();
 
   // A page message from the bridge's world; dropped unless the view shows a viewer document.
-  void ScriptMessage(const std::string& text);
+  void ScriptMessage(std::string_view text);
 
   // The web content process has ended under the page, for the reason given in German words:
   // reloads the viewer (its last viewer document), or shows the failure panel if it ended shortly before too. The host

@@ -39,14 +39,11 @@ void addScript(WebKitUserContentManager* manager, const std::string& source, con
 }
 
 void scriptMessage(WebKitUserContentManager*, JSCValue* value, gpointer data) {
-  // The bridge only ever posts text; anything else reads as empty text, which is dropped.
-  std::string text;
-  if (value != nullptr && jsc_value_is_string(value)) {
-    char* utf8 = jsc_value_to_string(value);
-    if (utf8 != nullptr) text = utf8;
-    g_free(utf8);
-  }
-  static_cast<GtkShell*>(data)->ScriptMessage(text);
+  // The bridge only ever posts text; anything else reads as empty text, which is dropped. The text
+  // is read where the engine wrote it: a chunk's is some 87 KB.
+  char* utf8 = value != nullptr && jsc_value_is_string(value) ? jsc_value_to_string(value) : nullptr;
+  static_cast<GtkShell*>(data)->ScriptMessage(utf8 != nullptr ? std::string_view(utf8) : std::string_view());
+  g_free(utf8);
 }
 
 }  // namespace

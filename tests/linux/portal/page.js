@@ -271,9 +271,11 @@ const scenarios = {
       }
     };
     await Promise.all(Array.from({ length: LANES }, lane));
+    // The chunks alone, apart from the finish, which waits for the file to reach the disk.
+    const streamed = (performance.now() - started) / 1000;
     const finished = await ask({ cmd: "finish", id: 9 });
     const seconds = (performance.now() - started) / 1000;
-    await report({ kind: "benchsend", bytes: total, seconds, begun, finished, errors: errors.slice(0, 3) });
+    await report({ kind: "benchsend", bytes: total, seconds, streamed, begun, finished, errors: errors.slice(0, 3) });
   },
 
   // The file on the clipboard read into the page in 64 KiB blocks, LANES on their way.
