@@ -15,7 +15,8 @@
 //   node engine_bench.mjs CEILING_PROGRAM VIEWER CLIPBOARD_HOLDER PORT
 // TV_BENCH_ROUNDS (default 5) and TV_BENCH_BIG_ROUNDS (default 2) set the number of rounds,
 // TV_BENCH_HEAP_BOUNDS the heap bounds on trial beside the viewer's (MiB, comma-separated, default 32,64),
-// TV_BENCH_MEMORY_TRIAL adds memory pressure settings on trial (LIMIT_MB:CONSERVATIVE:STRICT:POLL_SECONDS).
+// TV_BENCH_MEMORY_TRIAL adds memory pressure settings on trial (LIMIT_MB:CONSERVATIVE:STRICT:POLL_SECONDS),
+// TV_BENCH_GOALS=1 runs the viewer and the ceilings alone (say TV_BENCH_ROUNDS=15: a narrower spread).
 import { spawn } from "node:child_process";
 import { randomFillSync } from "node:crypto";
 import { closeSync, openSync, readFileSync, writeSync } from "node:fs";
@@ -166,7 +167,11 @@ const variants = {
   ceilingDefault: () => ceilingRun("default"),
   ceilingNamed: () => ceilingRun("named"),
 };
-const names = Object.keys(variants);
+// TV_BENCH_GOALS=1: the viewer and the two ceilings alone, in as many rounds as asked, for a ratio
+// with a narrower spread; no heap bounds, reply forms or 2 GiB reads.
+const goalsOnly = process.env.TV_BENCH_GOALS === "1";
+const goalVariants = ["viewerSend", "viewerRead", "ceilingDefault", "ceilingNamed"];
+const names = Object.keys(variants).filter((name) => !goalsOnly || goalVariants.includes(name));
 const results = [];
 for (let round = 0; round < rounds; round++) {
   const result = {};
@@ -179,9 +184,11 @@ for (let round = 0; round < rounds; round++) {
 holder.stop();
 
 const bigFile = join(home.root, "bench-read-2g.bin");
-writeDistinctFile(bigFile, BIG);
-holder = await holdClipboard(bigFile, { program: holderProgram });
-holder.release();
+if (!goalsOnly) {
+  writeDistinctFile(bigFile, BIG);
+  holder = await holdClipboard(bigFile, { program: holderProgram });
+  holder.release();
+}
 // The viewer as it is, with the heap bounds on trial, and without a bound; each
 // by the bench page and by a page that keeps a large heap alive (heap*, *Heap). The memory pressure settings of
 // TV_BENCH_MEMORY_TRIAL join them when it is set.
@@ -197,7 +204,7 @@ const bigVariants = {
 };
 const bigNames = Object.keys(bigVariants);
 const big = [];
-for (let round = 0; round < bigRounds; round++) {
+for (let round = 0; round < (goalsOnly ? 0 : bigRounds); round++) {
   const result = {};
   for (let i = 0; i < bigNames.length; i++) {
     const name = bigNames[(i + round) % bigNames.length];
@@ -205,7 +212,7 @@ for (let round = 0; round < bigRounds; round++) {
   }
   big.push(result);
 }
-holder.stop();
+if (!goalsOnly) holder.stop();
 await portal.stop();
 
 const loadAfter = loadavg();
@@ -238,6 +245,8 @@ const lines = [
   `   peak MiB, the ceiling's WebKitWebProcess (both ways): default ${summary(of("ceilingDefault", "webPeakMiB"), 0)}` +
     `  named ${summary(of("ceilingNamed", "webPeakMiB"), 0)}`,
   "",
+];
+const details = goalsOnly ? [] : [
   `2. The web process's heap bound (JSC_gcMaxHeapSize): the viewer as it is against ${heapBounds.join(", ")} MiB and no bound`,
   ...[...heapBounds.map((m) => [`bound${m}`, `${m} MiB`]), ["unbound", "none"]].map(([name, label]) =>
     `   ${label.padEnd(6)}: page -> file ${summary(of(`${name}Send`, "MBps"), 1)}  file -> page ${summary(of(`${name}Read`, "MBps"), 1)}` +
@@ -261,8 +270,10 @@ const lines = [
   `   rate viewer / no bound: ${summary(big.map((r) => r.viewer.MBps / r.unbound.MBps))}` +
     `   with the large heap: ${summary(big.map((r) => r.heapViewer.MBps / r.heapUnbound.MBps))}`,
   "",
+];
+const ending = [
   `Load average (1 min) before ${loadBefore[0].toFixed(1)}, after ${loadAfter[0].toFixed(1)}; ` +
     `${((Date.now() - started) / 60000).toFixed(1)} min.`,
 ];
-console.log(lines.join("\n"));
+console.log([...lines, ...details, ...ending].join("\n"));
 process.exit(0);
