@@ -96,6 +96,8 @@ const lanes = async (work) => {
   return (performance.now() - started) / 1000;
 };
 addEventListener("load", async () => {
+  // As the viewer's bench page does: the first paint's shader compiling done before the clock starts.
+  await new Promise((resolve) => setTimeout(resolve, 1500));
   const send = await lanes((n) => ask({ cmd: "chunk", id: 9, offset: n * 65536, data: blockData(n) }));
   let chars = 0;
   const read = await lanes(async (n) => {

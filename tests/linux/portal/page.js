@@ -21,6 +21,10 @@ const word = async (name) => {
 };
 // Requests a bulk scenario keeps on their way at once; the queue holds 256.
 const LANES = 64;
+// A bulk scenario's clock starts once the page has settled: its first paint compiles the renderer's
+// shaders, which under software GL takes a core for a while (the engine benchmark's ceiling waits as
+// long).
+const SETTLE_MS = 1500;
 
 // Replies by rid; every reply is kept for the scenario to look at, but for the bulk scenarios, where
 // keeping them would keep gigabytes alive and measure the page's garbage collector.
@@ -258,6 +262,7 @@ const scenarios = {
     const total = 256 * 1024 * 1024;
     const encoded = Array.from({ length: 64 }, (_, i) => base64(bytesOf(65536, i + 1)));
     const stamp = (n) => btoa(String.fromCharCode(n & 255, (n >>> 8) & 255, (n >>> 16) & 255, n >>> 24, 0, 0));
+    await sleep(SETTLE_MS);
     const begun = await ask({ cmd: "begin", id: 9, name: "bench.bin", size: total });
     const started = performance.now();
     let next = 0;
@@ -284,6 +289,7 @@ const scenarios = {
     const read = await ask({ cmd: "clipboard-read" });
     const offer = read.files?.[0];
     if (!offer) return report({ kind, error: read.error ?? "no file" });
+    await sleep(SETTLE_MS);
     const started = performance.now();
     let next = 0;
     let chars = 0;
