@@ -177,11 +177,15 @@ Status Host::transferInPlace(uint32_t id, const fs::Folder& folder) const {
   return Ok();
 }
 
+void Host::endOffers(const char* label) {
+  local.Clear();
+  if (auto removed = removeImage(); !removed) reportCleanupFailure(label, removed.error());
+}
+
 void Host::close() {
   if (staleLeft && staleCause) reportCleanupFailure("Lokale Zwischenablage prüfen", *staleCause);
-  local.Clear();
   // Nothing refers to the clipboard image's file: it goes even where the session folder stays.
-  if (auto removed = removeImage(); !removed) reportCleanupFailure("Connector-Cache entfernen", removed.error());
+  endOffers("Connector-Cache entfernen");
   std::vector<uint32_t> open;
   for (const auto& [id, rec] : recordings) open.push_back(id);
   std::string path;

@@ -75,6 +75,9 @@ class Host {
   // The clean-up that start-up had to leave, once a "clipboard-read" has read the clipboard's
   // files; its failures go to standard error, never to the command.
   void removeStaleLeftAtStart(const std::vector<std::string>& clipboardPaths) TV_REQUIRES(mu);
+  // The offers of the latest "clipboard-read" end: their files close and the image's folder goes; a
+  // folder that cannot be removed is told on standard error under label.
+  void endOffers(const char* label) TV_REQUIRES(mu);
   // Whether the session folder at folder holds one of the clipboard's paths.
   static bool inUse(const std::string& folder, const std::vector<std::string>& clipboardPaths);
   // Whether the folder at name of root is the live session folder of a running host.

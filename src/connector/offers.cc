@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <limits>
 #include <set>
 #include <string>
@@ -42,10 +41,7 @@ bool Host::holdsReceivedFile(const HeldFile& held) {
 
 Status Host::clipboardRead(Response& response) {
   // Earlier offers end here, whatever follows.
-  local.Clear();
-  if (auto removed = removeImage(); !removed) {
-    std::fprintf(stderr, "Connector-Cache bereinigen: %s\n", removed.error().text().c_str());
-  }
+  endOffers("Connector-Cache bereinigen");
   auto paths = Clipboard->ClipboardFiles();
   if (!paths) return Fail(std::move(paths.error()));
   removeStaleLeftAtStart(*paths);
